@@ -1,0 +1,106 @@
+#include "cli/parameters.h"
+
+#include "platform/params.h"
+
+namespace vop {
+
+std::vector<std::string> split_command_line(std::string_view line) {
+  // The line ends at its first NUL, as a text does.
+  if (auto nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
+
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  const std::size_t end = line.size();
+  while (true) {
+    while (pos < end && line[pos] == ' ') ++pos;
+    if (pos >= end) break;
+    if (line[pos] == '"') {
+      const std::size_t start = pos + 1;
+      const std::size_t close = line.find('"', start);
+      if (close == std::string_view::npos) {
+        words.emplace_back(line.substr(start));
+        break;
+      }
+      words.emplace_back(line.substr(start, close - start));
+      pos = close + 1;
+    } else {
+      std::size_t stop = line.find(' ', pos);
+      if (stop == std::string_view::npos) stop = end;
+      words.emplace_back(line.substr(pos, stop - pos));
+      pos = stop < end ? stop + 1 : end;
+    }
+  }
+  return words;
+}
+
+std::int32_t parameter_count() {
+  if (const char* line = raw_command_line()) {
+    const auto words = split_command_line(line);
+    return words.empty() ? 0 : static_cast<std::int32_t>(words.size() - 1);
+  }
+  return argument_count();
+}
+
+std::string fetch_parameter(std::int32_t index) {
+  if (index < 0) return std::string();
+  if (const char* line = raw_command_line()) {
+    const auto words = split_command_line(line);
+    const auto wanted = static_cast<std::size_t>(index) + 1;
+    return wanted < words.size() ? words[wanted] : std::string();
+  }
+  return index < argument_count() ? argument_text(index) : std::string();
+}
+
+std::int64_t parse_number(std::string_view text) {
+  std::size_t pos = 0;
+  const std::size_t end = text.size();
+  auto at = [&](std::size_t i) { return i < end ? text[i] : '\0'; };
+
+  while (at(pos) == ' ' || at(pos) == '\t') ++pos;
+  bool negative = false;
+  if (at(pos) == '-') {
+    negative = true;
+    ++pos;
+  } else if (at(pos) == '+') {
+    ++pos;
+  }
+  unsigned base = 10;
+  if (at(pos) == '$') {
+    base = 16;
+    ++pos;
+  } else if (at(pos) == '%') {
+    base = 2;
+    ++pos;
+  }
+
+  // Unsigned arithmetic gives the two's-complement wrap-around without
+  // undefined behaviour.
+  std::uint64_t value = 0;
+  while (true) {
+    const char c = at(pos);
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    value = value * base + digit;
+    ++pos;
+  }
+  if (negative) value = ~value + 1;
+  return static_cast<std::int64_t>(value);
+}
+
+bool strings_equal(std::string_view a, std::string_view b) {
+  // Texts end at their first NUL.
+  if (auto nul = a.find('\0'); nul != std::string_view::npos) a = a.substr(0, nul);
+  if (auto nul = b.find('\0'); nul != std::string_view::npos) b = b.substr(0, nul);
+  return a == b;
+}
+
+}  // namespace vop

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace vop {
+
+// Returns only when the outfile's directory exists, its name is legal and it
+// does not exist yet (or -a/-o lets it be replaced); otherwise the run ends
+// with the matching message. Nothing is created or opened for writing.
+void check_output_target(const std::string& outfile);
+
+}  // namespace vop

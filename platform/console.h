@@ -1,0 +1,27 @@
+// Console lines and the raw standard streams.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vop {
+
+// Takes the standard handles afresh and registers the console-event handling.
+// Every user of the console brackets its lines with open_console/close_console.
+void open_console();
+void close_console();
+
+// Writes the text followed by CR LF to standard output in one write call.
+// A line that cannot be written is dropped silently.
+void print_line(std::string_view text);
+
+// Writes the bytes unchanged to standard output. A write the system accepts
+// only in part is continued until every byte is out or a call fails.
+// Returns the number of bytes written.
+std::int32_t write_output(const std::uint8_t* data, std::int32_t count);
+
+// One read from standard input of at most capacity bytes. 0 means the end of
+// the input or a failure.
+std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity);
+
+}  // namespace vop

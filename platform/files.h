@@ -1,0 +1,53 @@
+// The file service. Names are passed as the user typed them; each platform
+// maps them to its own form. Every open file is kept in a table so that the
+// end of the process closes whatever is still open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vop {
+
+using file_id = int;
+inline constexpr file_id no_file = -1;
+
+// Opens an existing file for reading, with read sharing. A directory, a
+// missing file or a name the system refuses gives no_file.
+file_id open_for_reading(const std::string& name);
+
+// Reads up to count bytes from the current position; fewer at end of file.
+std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count);
+
+// Moves the read position to offset bytes from the start.
+bool seek_file(file_id file, std::int64_t offset);
+
+void close_file(file_id file);
+
+// Closes every file still open (the end-of-program cleanup).
+void close_all_files();
+
+// The size of the entry of that name; -1 when there is none or it is a
+// directory.
+std::int64_t size_by_name(const std::string& name);
+
+// Whether the directory part of an outfile (empty for the current
+// directory, otherwise ending with its separator) names an existing
+// directory.
+bool directory_exists(const std::string& directory_part);
+
+// Whether a non-directory entry of that name exists, readable or not.
+bool file_entry_exists(const std::string& name);
+
+enum class write_outcome { written, cannot_create, cannot_write };
+
+// Replaces the file's content with the bytes, never leaving a half-written or
+// emptied file behind: the bytes go to a temporary file beside it that is
+// then renamed over it (in place for devices, pipes and hard-linked files).
+write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
+
+// Appends the bytes to the file, creating it when missing. A failed write
+// cuts the file back to its former size, or removes it when this call
+// created it.
+write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
+
+}  // namespace vop

@@ -1,0 +1,32 @@
+// Service start-up, the fatal-error path, process end and fault handling.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vop {
+
+// The fault code of a memory access fault; every other code is "unknown".
+inline constexpr std::uint32_t access_violation_code = 0xC0000005u;
+
+// Readies the services: clears the process-wide state, the pools and the file
+// table. argc/argv are kept for platforms that hand over split arguments.
+void start_services(int argc, char** argv);
+
+// End-of-program cleanup (crash handling put back, every file still open
+// closed, a pending temporary outfile removed), then the process ends.
+[[noreturn]] void end_process(std::uint32_t exit_code);
+
+// CR LF, the message, CR LF on standard output, then exit code 1.
+[[noreturn]] void fatal_error(std::string_view message);
+
+// Installs the handler for unhandled faults and for memory exhaustion.
+void install_crash_handler(void (*handler)());
+
+// The code of the fault being handled.
+std::uint32_t fault_code();
+
+// Reports the fault being handled through fatal_error.
+[[noreturn]] void crash_handler();
+
+}  // namespace vop

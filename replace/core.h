@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vop {
+
+// The length of the data window handed to search_and_replace; at least 1
+// when it is called.
+extern std::int32_t data_size;
+
+// Builds the operands, searches, runs the pass, writes the output to the
+// outfile or standard output, prints the -p and -c reports and ends the
+// process. Takes over the data buffer.
+[[noreturn]] void search_and_replace(std::uint8_t* data, const std::string& find_text,
+                                     const std::string& replace_text, const std::string& outfile);
+
+}  // namespace vop

@@ -1,0 +1,155 @@
+#include "tests/support/run_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vop_test {
+
+namespace {
+
+std::vector<std::string> split_blanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+std::string vop_exe() {
+  const char* exe = std::getenv("VOP_EXE");
+  if (exe == nullptr || *exe == '\0') throw std::runtime_error("VOP_EXE is not set");
+  return exe;
+}
+
+std::string vop_program_name() {
+  std::string exe = vop_exe();
+  auto slash = exe.find_last_of("/\\");
+  return slash == std::string::npos ? exe : exe.substr(slash + 1);
+}
+
+bool under_launcher() {
+  const char* launcher = std::getenv("VOP_LAUNCHER");
+  return launcher != nullptr && *launcher != '\0';
+}
+
+run_result run_program(const run_request& request) {
+  std::vector<std::string> argv_text;
+  if (under_launcher()) argv_text = split_blanks(std::getenv("VOP_LAUNCHER"));
+  argv_text.push_back(request.program.empty() ? vop_exe() : request.program);
+  for (const auto& a : request.args) argv_text.push_back(a);
+
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    throw std::runtime_error("pipe failed");
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    if (request.close_stdin) close(0);
+    if (request.close_stdout) close(1);
+    if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    for (const auto& e : request.env) env_text.push_back(e);
+    std::vector<char*> env_ptrs;
+    for (auto& e : env_text) env_ptrs.push_back(e.data());
+    env_ptrs.push_back(nullptr);
+    std::vector<char*> argv_ptrs;
+    for (auto& a : argv_text) argv_ptrs.push_back(a.data());
+    argv_ptrs.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execvpe(argv_ptrs[0], argv_ptrs.data(), env_ptrs.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  // Feed standard input and drain both outputs at the same time, so a large
+  // input or output never blocks either side.
+  int in_fd = in_pipe[1];
+  fcntl(in_fd, F_SETFL, O_NONBLOCK);
+  std::size_t fed = 0;
+  if (request.input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  run_result result;
+  int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  void (*old_pipe)(int) = signal(SIGPIPE, SIG_IGN);
+  while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+    if (poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in_fd) {
+        ssize_t w = write(in_fd, request.input.data() + fed, request.input.size() - fed);
+        if (w > 0) fed += static_cast<std::size_t>(w);
+        if (w < 0 && errno != EAGAIN) fed = request.input.size();
+        if (fed == request.input.size()) {
+          close(in_fd);
+          in_fd = -1;
+        }
+      } else {
+        char buf[65536];
+        ssize_t r = read(fds[i].fd, buf, sizeof buf);
+        std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
+        if (r > 0) {
+          sink.append(buf, static_cast<std::size_t>(r));
+        } else if (r == 0 || errno != EINTR) {
+          close(fds[i].fd);
+          (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
+        }
+      }
+    }
+  }
+  signal(SIGPIPE, old_pipe);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+run_result run_vop(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input) {
+  run_request request;
+  request.args = args;
+  request.cwd = cwd;
+  request.input = input;
+  return run_program(request);
+}
+
+}  // namespace vop_test

@@ -1,0 +1,41 @@
+// Runs the real vop binary (or vop.exe under a launcher such as wine) with
+// given arguments, standard input and working directory, and captures what
+// it writes. The binary comes from VOP_EXE, the optional launcher from
+// VOP_LAUNCHER.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vop_test {
+
+struct run_request {
+  std::vector<std::string> args;
+  std::string input;            // bytes on standard input
+  std::string cwd;              // empty: the test's own working directory
+  bool close_stdin = false;     // start with descriptor 0 closed
+  bool close_stdout = false;    // start with descriptor 1 closed
+  std::string program;          // empty: VOP_EXE
+  std::vector<std::string> env; // extra NAME=value entries
+};
+
+struct run_result {
+  std::string out;
+  std::string err;
+  int exit_code = -1;   // -1 when ended by a signal
+  int signal = 0;       // the signal that ended it, or 0
+};
+
+run_result run_program(const run_request& request);
+
+// Shorthand: run VOP_EXE with args in cwd, feeding input.
+run_result run_vop(const std::vector<std::string>& args, const std::string& cwd = "",
+                   const std::string& input = "");
+
+// The path of the binary under test, and its file name as the screens show it.
+std::string vop_exe();
+std::string vop_program_name();
+// True when the binary runs under a launcher (Windows build under Wine).
+bool under_launcher();
+
+}  // namespace vop_test
