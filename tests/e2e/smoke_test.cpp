@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/case_table.h"
+
+namespace vop_test {
+namespace {
+
+TEST(OptionWalk, RefusesZeroValues) {
+  const e2e_case cases[] = {
+      {.label = "trailing -S", .args = {"-S"}, .expected_out = error_out("Invalid number: "), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "-S 0", .args = {"-S", "0", "in", "out", "a"}, .expected_out = error_out("Invalid number: 0"), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "-l x5", .args = {"-l", "x5", "in"}, .expected_out = error_out("Invalid number: x5"), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "S 4294967296", .args = {"S", "4294967296"}, .expected_out = error_out("Invalid number: 4294967296"), .exit_code = 1, .nothing_else_changed = true},
+  };
+  for (const auto& c : cases) run_case(c);
+}
+
+}  // namespace
+}  // namespace vop_test
