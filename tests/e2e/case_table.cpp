@@ -79,8 +79,9 @@ void run_case(const e2e_case& c) {
     for (const auto& name : names) {
       EXPECT_TRUE(actual.count(name)) << name << " vanished";
       EXPECT_TRUE(expected.count(name)) << name << " appeared";
-      if (actual.count(name) && expected.count(name))
+      if (actual.count(name) && expected.count(name)) {
         EXPECT_EQ(printable(actual[name]), printable(expected[name])) << name << " changed";
+      }
     }
   }
 }
