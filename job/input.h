@@ -1,0 +1,29 @@
+// Reading the input into the data buffer with the start position applied.
+// Each procedure ends the run itself when the input cannot be had.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/files.h"
+
+namespace vop {
+
+// The input from the start position on, at the front of one zero-filled
+// block.
+struct input_window {
+  std::uint8_t* data;
+  std::int32_t size;
+};
+
+// Standard input, read to its end.
+input_window read_standard_input();
+
+// An open infile of file_size bytes (1 to 2147483647), read from the start
+// position to its end and closed.
+input_window read_infile(file_id infile, std::int32_t file_size);
+
+// "Can not seek beyond the data." with the input size and the start
+// position; exit code 1.
+[[noreturn]] void report_seek_error(std::int64_t input_size);
+
+}  // namespace vop

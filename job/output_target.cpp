@@ -1,0 +1,48 @@
+#include "job/output_target.h"
+
+#include "cli/options.h"
+#include "job/paths.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace vop {
+
+namespace {
+
+bool is_illegal_name_byte(unsigned char c) {
+  if (c < 32) return true;
+  switch (c) {
+    case '"': case '\\': case '/': case ':': case '*': case '?': case '<': case '>': case '|':
+      return true;
+    default:
+      return false;  // 127 to 255 belong to the code page's own characters
+  }
+}
+
+bool name_is_legal(const std::string& name) {
+  for (unsigned char c : name)
+    if (is_illegal_name_byte(c)) return false;
+  return true;
+}
+
+bool may_replace_existing() {
+  return option_present("-a") || option_present("a") || option_present("-o") || option_present("o");
+}
+
+}  // namespace
+
+void check_output_target(const std::string& outfile) {
+  const std::string directory = path_part(outfile);
+  if (!directory_exists(directory))
+    fatal_error("The output directory \"" + directory + "\" does not exist.");
+
+  const std::string name = name_part(outfile);
+  if (!name_is_legal(name)) fatal_error("The outfilename \"" + name + "\" contains illegal characters.");
+
+  // An entry this user cannot read still holds someone's data, so it counts
+  // as there; only -a or -o may touch it.
+  if (file_entry_exists(outfile) && !may_replace_existing())
+    fatal_error("The outfile \"" + outfile + "\" already exists.");
+}
+
+}  // namespace vop

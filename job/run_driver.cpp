@@ -1,0 +1,88 @@
+#include "job/run_driver.h"
+
+#include <cstring>
+
+#include "cli/options.h"
+#include "cli/parameters.h"
+#include "cli/screens.h"
+#include "job/input.h"
+#include "job/output_target.h"
+#include "job/paths.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "replace/core.h"
+
+namespace vop {
+
+namespace {
+
+constexpr std::int64_t largest_infile = 2147483647;
+
+// Only the first option can ask for a screen; a screen ends the run before
+// anything else is looked at.
+void answer_screen_option() {
+  const std::string first = first_option();
+  if (strings_equal(first, "v") || strings_equal(first, "-v")) {
+    show_version_screen();
+    end_process(0);
+  }
+  if (strings_equal(first, "h") || strings_equal(first, "-h")) {
+    show_usage_screen();
+    end_process(0);
+  }
+  if (strings_equal(first, "e") || strings_equal(first, "-e")) {
+    show_examples_screen();
+    end_process(0);
+  }
+}
+
+bool names_standard_input(const std::string& infile) {
+  return strings_equal(infile, "s") || strings_equal(infile, "-s") || infile.empty();
+}
+
+// The infile's size, which must fit the 32-bit sizes of the job.
+std::int32_t checked_infile_size(const std::string& infile) {
+  const std::int64_t size = size_by_name(infile);
+  if (size < 1) fatal_error("The infile \"" + name_part(infile) + "\" has a size of zero.");
+  if (size > largest_infile)
+    fatal_error("The infile \"" + name_part(infile) + "\" is too large (2 GiB or more).");
+  return static_cast<std::int32_t>(size);
+}
+
+// The search length only shortens the window; nothing moves for it.
+std::int32_t limited_window(std::int32_t size) {
+  const std::int32_t length = search_length();
+  return length > 0 && length < size ? length : size;
+}
+
+void refuse_binary_data(const std::uint8_t* data, std::int32_t size) {
+  if (option_present("-b") || option_present("b")) return;
+  if (std::memchr(data, 0, static_cast<std::size_t>(size)) != nullptr)
+    fatal_error("Binary input data. Use the \"-b\" option.");
+}
+
+}  // namespace
+
+void run_driver(const std::string& infile, const std::string& outfile, const std::string& find_text,
+                const std::string& replace_text) {
+  answer_screen_option();
+
+  // A file of the placeholder's name wins over standard input.
+  const file_id file = open_for_reading(infile);
+  const bool from_file = file != no_file;
+  if (!from_file && !names_standard_input(infile))
+    fatal_error("Can not read the infile: \"" + infile + "\"");
+  const std::int32_t file_size = from_file ? checked_infile_size(infile) : 0;
+
+  check_output_target(outfile);
+  if (find_text.empty()) fatal_error("No find string selected.");
+
+  input_window input = from_file ? read_infile(file, file_size) : read_standard_input();
+  input.size = limited_window(input.size);
+  refuse_binary_data(input.data, input.size);
+
+  data_size = input.size;
+  search_and_replace(input.data, find_text, replace_text, outfile);
+}
+
+}  // namespace vop

@@ -1,0 +1,65 @@
+#include <cstring>
+
+#include "cli/options.h"
+#include "job/input.h"
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+
+namespace vop {
+
+namespace {
+
+constexpr std::int64_t read_step = 102400;
+constexpr std::int64_t least_room = 100;
+constexpr std::int64_t largest_input = 2147483647;
+// Enough to take one read step past the largest input, so that an input one
+// byte too large is seen as such instead of looking like a full buffer.
+constexpr std::int64_t largest_capacity = largest_input + read_step;
+constexpr std::int64_t largest_request = std::int64_t{1} << 30;
+
+// The buffer doubles, so a large input costs a few copies instead of one
+// copy per read step.
+std::int64_t grown_capacity(std::int64_t capacity, std::int64_t total) {
+  std::int64_t wanted = capacity * 2;
+  if (wanted < total + read_step) wanted = total + read_step;
+  return wanted < largest_capacity ? wanted : largest_capacity;
+}
+
+}  // namespace
+
+input_window read_standard_input() {
+  open_console();
+  std::int64_t capacity = read_step;
+  std::uint8_t* data = alloc_block(capacity);
+  if (data == nullptr) fatal_error("Can not allocate the memory.");
+
+  std::int64_t total = 0;
+  for (;;) {
+    std::int64_t room = capacity - total;
+    if (room > largest_request) room = largest_request;
+    const std::int32_t got = read_input(data + total, static_cast<std::int32_t>(room));
+    if (got <= 0) break;
+    total += got;
+    if (total > largest_input) fatal_error("The input data is too large (2 GiB or more).");
+    if (capacity - total < least_room) {
+      capacity = grown_capacity(capacity, total);
+      std::uint8_t* grown = realloc_block(data, capacity);
+      if (grown == nullptr) fatal_error("Can not allocate the memory.");
+      data = grown;
+    }
+  }
+
+  if (total == 0) fatal_error("No data input.");
+  const std::int32_t start = start_position();
+  if (start >= total) report_seek_error(total);
+
+  auto size = static_cast<std::int32_t>(total);
+  if (start > 0) {
+    size -= start;
+    std::memmove(data, data + start, static_cast<std::size_t>(size));
+  }
+  return {data, size};
+}
+
+}  // namespace vop
