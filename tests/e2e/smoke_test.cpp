@@ -15,5 +15,16 @@ TEST(OptionWalk, RefusesZeroValues) {
   for (const auto& c : cases) run_case(c);
 }
 
+TEST(OptionWalk, OptionListCapacity) {
+  const std::vector<std::string> full(33, "-i");
+  std::vector<std::string> over = full;
+  over.push_back("c");
+  const e2e_case cases[] = {
+      {.label = "33 options", .args = full, .expected_out = error_out("No find string selected."), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "34 options", .args = over, .expected_out = error_out("Too many options."), .exit_code = 1, .nothing_else_changed = true},
+  };
+  for (const auto& c : cases) run_case(c);
+}
+
 }  // namespace
 }  // namespace vop_test
