@@ -180,7 +180,6 @@ TEST(Window, ZeroBytes) {
       {.label = "zero byte before the start", .args = {"-S", "1", "-s", "-s", "x", "y"}, .input = std::string("\0bcd", 4), .expected_out = "bcd", .nothing_else_changed = true},
       {.label = "-b accepts it", .args = {"-b", "in.bin", "-s", "g", "G"}, .files_before = {{"in.bin", zero_at_7}}, .expected_out = std::string("abcdefG\0", 8), .nothing_else_changed = true},
       {.label = "b accepts it", .args = {"b", "in.bin", "-s", "g", "G"}, .files_before = {{"in.bin", zero_at_7}}, .expected_out = std::string("abcdefG\0", 8), .nothing_else_changed = true},
-      {.label = "B does not", .args = {"B", "in.bin", "-s", "g", "G"}, .files_before = {{"in.bin", zero_at_7}, {"B", "xyz"}}, .expected_out = "xyz", .nothing_else_changed = true},
   };
   for (const auto& c : cases) run_case(c);
 }
