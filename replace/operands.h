@@ -14,4 +14,21 @@ std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target);
 // target[i] = lower_byte(source[i]) for every i below length.
 void fold_bytes(const std::uint8_t* source, std::uint8_t* target, std::int32_t length);
 
+// A find or replace operand: a block of its own (nullptr when empty) and the
+// number of bytes in use.
+struct operand {
+  std::uint8_t* bytes = nullptr;
+  std::int32_t length = 0;
+};
+
+// The find operand from the find text: its bytes, or under -A its byte list.
+// A list that yields no byte ends the run with "No find string selected.".
+operand build_find_operand(std::string_view find_text);
+
+// The replace operand from the replace text; an empty text gives an empty
+// operand without being parsed.
+operand build_replace_operand(std::string_view replace_text);
+
+void release_operand(operand& op);
+
 }  // namespace vop

@@ -1,0 +1,102 @@
+#include "replace/operands.h"
+
+#include <cstring>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/parameters.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "replace/fold_table.h"
+
+namespace vop {
+
+namespace {
+
+std::string_view trim_blanks(std::string_view field) {
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return field;
+}
+
+[[noreturn]] void refuse_range(std::string_view field) {
+  fatal_error("The value: \"" + std::string(field) + "\" is not allowed. Must be from 0 to 255.");
+}
+
+[[noreturn]] void refuse_invalid(std::string_view field) {
+  fatal_error("Invalid value: \"" + std::string(field) + "\"");
+}
+
+bool byte_lists_selected() { return option_present("-A") || option_present("A"); }
+
+// A block of text.size() bytes, or nullptr for an empty text. Running out of
+// memory here ends the run before anything is searched or written.
+std::uint8_t* operand_block(std::string_view text) {
+  if (text.empty()) return nullptr;
+  std::uint8_t* block = alloc_block(static_cast<std::int64_t>(text.size()));
+  if (block == nullptr) fatal_error("Memory allocation/write error.");
+  return block;
+}
+
+}  // namespace
+
+std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
+  std::int32_t count = 0;
+  std::size_t field_start = 0;
+  while (field_start <= text.size()) {
+    const std::size_t comma = text.find(',', field_start);
+    const std::size_t field_end = comma == std::string_view::npos ? text.size() : comma;
+    const std::string_view field = trim_blanks(text.substr(field_start, field_end - field_start));
+    // The list ends at its first empty field; whatever follows is ignored.
+    if (field.empty()) break;
+
+    const std::int64_t value = parse_number(field);
+    if (value < 0 || value > 255) refuse_range(field);
+    // Only a field of zeros is the byte 0; anything else that reads as 0
+    // (letters, "$0", "-0", "0x41") is a typing mistake.
+    if (value == 0 && field.find_first_not_of('0') != std::string_view::npos) refuse_invalid(field);
+
+    target[count++] = static_cast<std::uint8_t>(value);
+    if (comma == std::string_view::npos) break;
+    field_start = comma + 1;
+  }
+  return count;
+}
+
+void fold_bytes(const std::uint8_t* source, std::uint8_t* target, std::int32_t length) {
+  const std::uint8_t* table = fold_table();
+  for (std::int32_t i = 0; i < length; ++i) target[i] = table[source[i]];
+}
+
+operand build_find_operand(std::string_view find_text) {
+  operand op;
+  op.bytes = operand_block(find_text);
+  if (byte_lists_selected()) {
+    if (op.bytes != nullptr) op.length = parse_byte_list(find_text, op.bytes);
+  } else if (op.bytes != nullptr) {
+    std::memcpy(op.bytes, find_text.data(), find_text.size());
+    op.length = static_cast<std::int32_t>(find_text.size());
+  }
+  if (op.length == 0) fatal_error("No find string selected.");
+  return op;
+}
+
+operand build_replace_operand(std::string_view replace_text) {
+  operand op;
+  op.bytes = operand_block(replace_text);
+  if (op.bytes == nullptr) return op;
+  if (byte_lists_selected()) {
+    op.length = parse_byte_list(replace_text, op.bytes);
+  } else {
+    std::memcpy(op.bytes, replace_text.data(), replace_text.size());
+    op.length = static_cast<std::int32_t>(replace_text.size());
+  }
+  return op;
+}
+
+void release_operand(operand& op) {
+  if (op.bytes != nullptr) free_block(op.bytes);
+  op = operand{};
+}
+
+}  // namespace vop

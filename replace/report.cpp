@@ -1,0 +1,48 @@
+#include <string>
+
+#include "cli/options.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "replace/core.h"
+#include "replace/search.h"
+
+namespace vop {
+
+namespace {
+
+// Position lines go out in groups of whole lines, so that a long list costs
+// a few writes instead of one per line, and little memory.
+constexpr std::size_t position_group_bytes = 64 * 1024;
+
+void print_positions() {
+  open_console();
+  std::string group;  // lines joined by CR LF; print_line ends the last one
+  for (const std::int32_t position : occurrence_positions) {
+    if (group.size() >= position_group_bytes) {
+      print_line(group);
+      group.clear();
+    } else {
+      group += "\r\n";
+    }
+    group += format_decimal(position);
+  }
+  print_line(group);
+  close_console();
+}
+
+}  // namespace
+
+void report_results() {
+  const std::int32_t count = static_cast<std::int32_t>(occurrence_positions.size());
+  if ((option_present("-p") || option_present("p")) && count > 0) print_positions();
+  if (option_present("-c") || option_present("c")) {
+    open_console();
+    print_line("");
+    print_line("Found: " + format_decimal(count) + " occurence(s).");
+    close_console();
+  }
+  end_process(0);
+}
+
+}  // namespace vop

@@ -1,0 +1,56 @@
+// The building blocks of the search, each usable on its own so that every
+// path can be checked against a plain scan.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vop {
+
+// The data bytes that stand for one find byte: the byte itself, or under
+// case folding every byte that lowers to it.
+struct byte_class {
+  std::uint8_t values[4] = {};
+  int count = 0;  // above 4: too many to test side by side
+};
+
+// What the searches need to know about one find operand.
+struct search_plan {
+  const std::uint8_t* find = nullptr;
+  std::int32_t find_length = 0;
+  // nullptr for an exact search; otherwise each data byte is compared as
+  // fold[byte] against find, which is lowered already.
+  const std::uint8_t* fold = nullptr;
+  // Two offsets into the find operand whose bytes are tested first at every
+  // position (the same offset twice for a find operand of one byte).
+  std::int32_t first_offset = 0;
+  std::int32_t second_offset = 0;
+  byte_class first_class;
+  byte_class second_class;
+};
+
+search_plan make_search_plan(const std::uint8_t* find, std::int32_t find_length, const std::uint8_t* fold);
+
+// Whether the operand's two tested bytes can be screened side by side.
+bool plan_can_screen(const search_plan& plan);
+
+// Every kernel appends the occurrences beginning at or after `from` to
+// `positions`, leftmost first and non-overlapping.
+
+// Screens every position by its two tested bytes and verifies the
+// candidates. Gives up once failed verifications cost more than the scan
+// itself is worth and returns where the search has to go on; returns a
+// position past the last possible occurrence when it is done.
+std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                    std::int64_t from, std::vector<std::int32_t>& positions);
+std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data,
+                                        std::int32_t data_length, std::int64_t from,
+                                        std::vector<std::int32_t>& positions);
+// Whether the wide screening is built in (it needs the SSE2 instructions).
+bool wide_screening_available();
+
+// Linear time in every case, independent of the data.
+void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,
+                    std::vector<std::int32_t>& positions);
+
+}  // namespace vop
