@@ -1,0 +1,132 @@
+// Create mode never leaves a half-written or emptied outfile behind: the
+// bytes go to a temporary file beside the outfile, which is renamed over it
+// once it is complete. Where that cannot work (a device or pipe, a file with
+// more than one name, a directory that takes no new entries) the outfile is
+// truncated and written in place, as a plain create would.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/posix/backend.h"
+
+namespace vop {
+namespace {
+
+constexpr int write_flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+
+bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
+
+bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length) {
+  const std::int64_t wanted = length > 0 ? length : 0;
+  return posix::write_fully(fd, data, wanted) == wanted;
+}
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// A full disk is the one reason a temporary file cannot be made that writing
+// in place would not cure; truncating first would only lose the outfile too.
+bool no_room_for_files(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// The temporary file takes over the outfile's owner, group and permission
+// bits as far as the system lets this user; a new outfile gets the bits a
+// plain create would give it.
+void take_over_attributes(int fd, const struct stat* existing) {
+  if (existing == nullptr) {
+    fchmod(fd, 0666 & ~current_umask());
+    return;
+  }
+  if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+    if (fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+      // Owner and group stay this user's; the permission bits still follow.
+    }
+  }
+  fchmod(fd, existing->st_mode & 07777);
+}
+
+write_outcome write_through_temporary(int temporary_fd, const std::string& target, const std::uint8_t* data,
+                                      std::int32_t length, const struct stat* existing) {
+  bool complete = wrote_everything(temporary_fd, data, length);
+  // After the write: writing clears set-user and set-group bits again.
+  if (complete) take_over_attributes(temporary_fd, existing);
+  if (!closed_cleanly(temporary_fd)) complete = false;
+  if (!complete) {
+    posix::discard_pending_outfile();
+    return write_outcome::cannot_write;
+  }
+  return posix::commit_pending_outfile(target) ? write_outcome::written : write_outcome::cannot_create;
+}
+
+// The outfile open for writing, not yet truncated.
+write_outcome write_in_place(int fd, const std::uint8_t* data, std::int32_t length) {
+  struct stat entry {};
+  if (fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode) && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return write_outcome::cannot_create;
+  }
+  const bool complete = wrote_everything(fd, data, length);
+  if (!closed_cleanly(fd) || !complete) return write_outcome::cannot_write;
+  return write_outcome::written;
+}
+
+write_outcome create_in_place(const std::string& target, const std::uint8_t* data, std::int32_t length) {
+  bool created = true;
+  int fd = open(target.c_str(), write_flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = open(target.c_str(), write_flags | O_NOFOLLOW);
+  }
+  if (fd < 0) return write_outcome::cannot_create;
+  const write_outcome outcome = write_in_place(fd, data, length);
+  if (outcome == write_outcome::cannot_write && created) unlink(target.c_str());
+  return outcome;
+}
+
+write_outcome replace_missing(const std::string& target, const std::uint8_t* data, std::int32_t length) {
+  const int temporary_fd = posix::create_pending_outfile(target);
+  if (temporary_fd >= 0) return write_through_temporary(temporary_fd, target, data, length, nullptr);
+  if (no_room_for_files(errno)) return write_outcome::cannot_write;
+  return create_in_place(target, data, length);
+}
+
+}  // namespace
+
+write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
+  std::string target;
+  if (!posix::system_name(name, target) || !posix::resolve_outfile(target)) return write_outcome::cannot_create;
+  if (target.empty() || target.back() == '/') return write_outcome::cannot_create;
+
+  // From here on the resolved name alone is used, and never followed again.
+  // Opening it for writing asks the system itself whether this user may
+  // replace it (permissions, a read-only mount, a directory).
+  const int fd = open(target.c_str(), write_flags | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT) return write_outcome::cannot_create;
+    return replace_missing(target, data, length);
+  }
+  struct stat existing {};
+  if (fstat(fd, &existing) != 0) {
+    close(fd);
+    return write_outcome::cannot_create;
+  }
+  if (!S_ISREG(existing.st_mode) || existing.st_nlink > 1) return write_in_place(fd, data, length);
+
+  const int temporary_fd = posix::create_pending_outfile(target);
+  if (temporary_fd < 0) {
+    if (no_room_for_files(errno)) {
+      close(fd);
+      return write_outcome::cannot_write;
+    }
+    return write_in_place(fd, data, length);
+  }
+  close(fd);
+  return write_through_temporary(temporary_fd, target, data, length, &existing);
+}
+
+}  // namespace vop
