@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "replace/operands.h"
+#include "replace/search.h"
+#include "replace/fold_table.h"
+#include "replace/search_kernels.h"
+
+namespace {
+
+using positions = std::vector<std::int32_t>;
+
+const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
+std::string folded(const std::string& s) {
+  std::string out(s.size(), '\0');
+  vop::fold_bytes(u8(s), reinterpret_cast<std::uint8_t*>(out.data()), static_cast<std::int32_t>(s.size()));
+  return out;
+}
+
+// The reference: compare at every position, skip past each occurrence.
+positions plain_scan(const std::string& data, const std::string& find) {
+  positions found;
+  if (find.empty()) return found;
+  std::size_t p = 0;
+  while (p + find.size() <= data.size()) {
+    if (data.compare(p, find.size(), find) == 0) {
+      found.push_back(static_cast<std::int32_t>(p));
+      p += find.size();
+    } else {
+      ++p;
+    }
+  }
+  return found;
+}
+
+// The data in a block of exactly its own size, so that a read past its end
+// is caught by the address sanitizer.
+positions search(const std::string& data, const std::string& find, bool fold_case = false) {
+  std::vector<std::uint8_t> block(data.begin(), data.end());
+  const std::int32_t n = static_cast<std::int32_t>(data.size());
+  const std::int32_t m = static_cast<std::int32_t>(find.size());
+  const std::string f = fold_case ? folded(find) : find;
+  const std::int32_t count = fold_case ? vop::find_folded_occurrences(block.data(), u8(f), n, m)
+                                       : vop::find_occurrences(block.data(), u8(f), n, m);
+  EXPECT_EQ(count, static_cast<std::int32_t>(vop::occurrence_positions.size()));
+  return vop::occurrence_positions;
+}
+
+TEST(FindOccurrences, LeftmostFirstAndNonOverlapping) {
+  const struct {
+    std::string data, find;
+    bool fold_case;
+    positions expected;
+  } cases[] = {
+      {"aaaa", "aa", false, {0, 2}},
+      {"aaa", "aa", false, {0}},
+      {"abcab", "ab", false, {0, 3}},
+      {"abc", "abc", false, {0}},
+      {"xxab", "ab", false, {2}},
+      {"ab", "abc", false, {}},
+      {"a", "a", false, {0}},
+      {"aBc", "b", false, {}},
+      {"aBc", "b", true, {1}},
+      {"aBc", "B", true, {1}},
+      {"HelloHELLOhello", "HELLO", true, {0, 5, 10}},
+      {std::string("x\0\0y\0", 5), std::string("\0", 1), false, {1, 2, 4}},
+      {std::string("\0\0\0\0\0", 5), std::string("\0\0", 2), false, {0, 2}},
+      {"abababab", "abab", false, {0, 4}},
+      {"aabaabaab", "aabaab", false, {0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(search(c.data, c.find, c.fold_case), c.expected)
+        << '"' << c.data << "\" / \"" << c.find << '"' << (c.fold_case ? " folded" : "");
+  }
+}
+
+TEST(FindOccurrences, FoldsBytesOfTheCodePageToo) {
+  // Windows-1252 letters: 0xC0 lowers to 0xE0, 0xD7 (the multiplication
+  // sign) stays as it is.
+  const std::string data = "\xC0x\xE0x\xD7\xF7";
+  EXPECT_EQ(search(data, "\xE0x", true), (positions{0, 2}));
+  EXPECT_EQ(search(data, "\xC0X", true), (positions{0, 2}));
+  EXPECT_EQ(search(data, "\xF7", true), (positions{5}));
+  EXPECT_EQ(search(data, "\xE0x", false), (positions{2}));
+}
+
+TEST(FindOccurrences, AFreshSearchForgetsTheLastOne) {
+  search("aaaa", "a");
+  EXPECT_EQ(search("bbb", "a"), positions{});
+}
+
+// Random data over a small alphabet, find strings taken from it or made to
+// almost occur, so that near misses and overlaps abound.
+struct random_case {
+  std::string data;
+  std::string find;
+};
+
+std::string random_text(std::mt19937& rng, const std::string& alphabet, std::size_t length) {
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string s(length, '\0');
+  for (auto& c : s) c = alphabet[pick(rng)];
+  return s;
+}
+
+random_case make_random_case(std::mt19937& rng, const std::string& alphabet) {
+  std::uniform_int_distribution<int> length_of_find(1, 40);
+  std::uniform_int_distribution<int> kind(0, 4);
+  std::uniform_int_distribution<std::size_t> length_of_data(0, 1500);
+  random_case c;
+  const int m = length_of_find(rng);
+  switch (kind(rng)) {
+    case 0: {  // a periodic find string repeated through the data
+      const std::string unit = random_text(rng, alphabet, 1 + rng() % 3);
+      while (c.find.size() < static_cast<std::size_t>(m)) c.find += unit;
+      c.find.resize(static_cast<std::size_t>(m));
+      while (c.data.size() < length_of_data(rng)) c.data += rng() % 5 == 0 ? random_text(rng, alphabet, 1) : unit;
+      break;
+    }
+    case 1: {  // a piece of the data, with one byte changed now and then
+      c.data = random_text(rng, alphabet, length_of_data(rng) + static_cast<std::size_t>(m));
+      c.find = c.data.substr(rng() % (c.data.size() - static_cast<std::size_t>(m) + 1), static_cast<std::size_t>(m));
+      if (rng() % 2 == 0) c.find[rng() % c.find.size()] = alphabet[rng() % alphabet.size()];
+      break;
+    }
+    case 2: {  // the find string planted many times, overlapping
+      c.find = random_text(rng, alphabet, static_cast<std::size_t>(m));
+      while (c.data.size() < length_of_data(rng)) {
+        c.data += c.find.substr(0, rng() % (c.find.size() + 1));
+        if (rng() % 3 == 0) c.data += c.find;
+      }
+      break;
+    }
+    default:
+      c.data = random_text(rng, alphabet, length_of_data(rng));
+      c.find = random_text(rng, alphabet, static_cast<std::size_t>(m));
+  }
+  return c;
+}
+
+TEST(FindOccurrences, AgreesWithAPlainScanOnRandomData) {
+  std::mt19937 rng(20240611);
+  const std::string alphabets[] = {"a", "ab", "abc", "ab\n ", std::string("\0\xFF", 2), "abcdefghij"};
+  for (const auto& alphabet : alphabets) {
+    for (int i = 0; i < 400; ++i) {
+      const random_case c = make_random_case(rng, alphabet);
+      const positions expected = plain_scan(c.data, c.find);
+      ASSERT_EQ(search(c.data, c.find), expected) << "data \"" << c.data << "\" find \"" << c.find << '"';
+    }
+  }
+}
+
+TEST(FindOccurrences, FoldedAgreesWithAPlainScanOfFoldedCopies) {
+  std::mt19937 rng(77);
+  const std::string alphabets[] = {"aA", "aAbB", "aAbB\xC0\xE0", std::string("xX\0\xD7\xF7", 5)};
+  for (const auto& alphabet : alphabets) {
+    for (int i = 0; i < 400; ++i) {
+      const random_case c = make_random_case(rng, alphabet);
+      const positions expected = plain_scan(folded(c.data), folded(c.find));
+      ASSERT_EQ(search(c.data, c.find, true), expected) << "data \"" << c.data << "\" find \"" << c.find << '"';
+    }
+  }
+}
+
+// Each kernel on its own, from a position inside the data: whatever the
+// screening leaves undone, a plain scan from where it stopped must complete
+// the same list.
+TEST(SearchKernels, EachAgreesWithAPlainScan) {
+  std::mt19937 rng(5);
+  const std::string alphabets[] = {"ab", "abc", "aAbB"};
+  for (const auto& alphabet : alphabets) {
+    for (int i = 0; i < 300; ++i) {
+      const random_case c = make_random_case(rng, alphabet);
+      const bool fold_case = alphabet == "aAbB";
+      const std::string data = fold_case ? folded(c.data) : c.data;
+      const std::string find = fold_case ? folded(c.find) : c.find;
+      const std::size_t from = c.data.empty() ? 0 : rng() % c.data.size();
+      positions expected;
+      for (std::int32_t p : plain_scan(data.substr(from), find)) expected.push_back(p + static_cast<std::int32_t>(from));
+
+      std::vector<std::uint8_t> block(c.data.begin(), c.data.end());
+      const std::int32_t n = static_cast<std::int32_t>(block.size());
+      const vop::search_plan plan = vop::make_search_plan(u8(find), static_cast<std::int32_t>(find.size()),
+                                                          fold_case ? vop::fold_table() : nullptr);
+      positions two_way;
+      vop::two_way_search(plan, block.data(), n, static_cast<std::int64_t>(from), two_way);
+      ASSERT_EQ(two_way, expected) << "two-way: data \"" << c.data << "\" find \"" << c.find << "\" from " << from;
+
+      for (const bool wide : {false, true}) {
+        positions screened;
+        const std::int64_t stop =
+            wide ? vop::screen_and_verify_wide(plan, block.data(), n, static_cast<std::int64_t>(from), screened)
+                 : vop::screen_and_verify_portable(plan, block.data(), n, static_cast<std::int64_t>(from), screened);
+        if (stop < n) {
+          for (std::int32_t p : plain_scan(data.substr(static_cast<std::size_t>(stop)), find))
+            screened.push_back(p + static_cast<std::int32_t>(stop));
+        }
+        ASSERT_EQ(screened, expected) << (wide ? "wide" : "portable") << ": data \"" << c.data << "\" find \""
+                                      << c.find << "\" from " << from;
+      }
+    }
+  }
+}
+
+TEST(FindOccurrences, NearMissesHandOverToTheLinearSearch) {
+  // Every position passes the screening and fails only at its last byte.
+  std::string data;
+  for (int i = 0; i < 400; ++i) data += std::string(999, 'a') + "b";
+  const std::string find(1000, 'a');
+  const vop::search_plan plan = vop::make_search_plan(u8(find), 1000, nullptr);
+  std::vector<std::uint8_t> block(data.begin(), data.end());
+  positions screened;
+  EXPECT_LT(vop::screen_and_verify_wide(plan, block.data(), static_cast<std::int32_t>(data.size()), 0, screened),
+            static_cast<std::int64_t>(data.size()) - 1000)
+      << "the screening should have given up";
+  EXPECT_EQ(search(data, find), positions{});
+
+  data += std::string(1500, 'a');
+  EXPECT_EQ(search(data, find), (positions{400000}));
+  EXPECT_EQ(search(data, std::string(998, 'a') + "b"), plain_scan(data, std::string(998, 'a') + "b"));
+}
+
+TEST(FindOccurrences, PeriodicFindStringsInLongData) {
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += "ab";
+  data += "c";
+  std::string find;
+  for (int i = 0; i < 500; ++i) find += "ab";
+  const positions found = search(data, find);
+  ASSERT_EQ(found.size(), 40u);
+  for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], static_cast<std::int32_t>(i * 1000));
+  EXPECT_EQ(search(data, find + "c"), (positions{39000}));
+}
+
+}  // namespace
