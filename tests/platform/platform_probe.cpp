@@ -1,0 +1,154 @@
+// A small program on the platform layer for the process-level tests: the
+// first argument names a scenario, the rest are its inputs. It starts the
+// services and installs the crash handler as the real program does.
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/params.h"
+#include "platform/process.h"
+#include "tests/support/posix_tools.h"
+
+namespace {
+
+// What the scenarios write to files: enough to pass a small size limit.
+constexpr std::size_t payload_size = 64 * 1024;
+
+std::string argument(int index) { return vop::argument_text(index); }
+
+void print(const std::string& text) {
+  vop::open_console();
+  vop::print_line(text);
+  vop::close_console();
+}
+
+const char* outcome_name(vop::write_outcome outcome) {
+  switch (outcome) {
+    case vop::write_outcome::written: return "written";
+    case vop::write_outcome::cannot_create: return "cannot_create";
+    case vop::write_outcome::cannot_write: return "cannot_write";
+  }
+  return "?";
+}
+
+std::vector<std::uint8_t> payload() { return std::vector<std::uint8_t>(payload_size, 'n'); }
+
+// The faults below are kept out of the optimiser's and the sanitizers' reach:
+// the addresses and operands come through volatile objects.
+volatile std::uintptr_t unmapped_address = 16;
+volatile int divisor = 0;
+volatile bool keep_recursing = true;
+volatile std::size_t huge_size = SIZE_MAX / 4;
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) void cause_memory_fault() {
+  *reinterpret_cast<volatile int*>(unmapped_address) = 1;
+}
+
+__attribute__((noinline, no_sanitize("undefined"))) int divide(int dividend) { return dividend / divisor; }
+
+__attribute__((noinline)) int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (keep_recursing) return recurse(depth + 1) + frame[0];
+  return frame[0];
+}
+
+void fault_again() { cause_memory_fault(); }
+
+int run(const std::string& scenario) {
+  if (scenario == "line") {
+    print(argument(1));
+    vop::end_process(0);
+  }
+  if (scenario == "line-of-length") {
+    print(std::string(static_cast<std::size_t>(std::atol(argument(1).c_str())), 'L'));
+    vop::end_process(0);
+  }
+  if (scenario == "line-before-open") {
+    vop::print_line("lost");
+    vop::end_process(0);
+  }
+  if (scenario == "output-then-line") {
+    const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::atol(argument(1).c_str())), 'o');
+    vop::open_console();
+    const std::int32_t written = vop::write_output(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    vop::print_line("|" + std::to_string(written));
+    vop::close_console();
+    vop::end_process(0);
+  }
+  if (scenario == "echo-input") {
+    vop::open_console();
+    std::uint8_t buffer[4096];
+    std::int32_t n;
+    while ((n = vop::read_input(buffer, sizeof buffer)) > 0) vop::write_output(buffer, n);
+    vop::end_process(0);
+  }
+  if (scenario == "fatal") vop::fatal_error(argument(1));
+  if (scenario == "exit") vop::end_process(static_cast<std::uint32_t>(std::atol(argument(1).c_str())));
+  if (scenario == "memory-fault") cause_memory_fault();
+  if (scenario == "divide-by-zero") print(std::to_string(divide(1)));
+  if (scenario == "stack-overflow") print(std::to_string(recurse(0)));
+  if (scenario == "new-exhausted") {
+    char* block = new char[huge_size];
+    block[0] = 1;
+    print("allocated");
+  }
+  if (scenario == "uncaught-exception") throw std::runtime_error("nobody catches this");
+  if (scenario == "fault-while-reporting") {
+    vop::install_crash_handler(fault_again);
+    cause_memory_fault();
+  }
+  if (scenario == "standard-descriptors") {
+    // Started with the standard descriptors listed in the second argument
+    // closed: a file opened now must not take their place.
+    if (vop::open_for_reading(argument(1)) == vop::no_file) return 3;
+    for (char closed : argument(2)) {
+      if (!vop_test::descriptor_is_null_device(closed - '0')) return 4;
+    }
+    print("to the null device");
+    vop::fatal_error("No data input.");
+  }
+  if (scenario == "raise") {
+    if (!argument(2).empty()) vop::open_for_reading(argument(2));
+    vop_test::raise_signal(vop_test::signal_number(argument(1)));
+    print("still running");
+    vop::end_process(0);
+  }
+  if (scenario == "signal-while-replacing") {
+    // The signal arrives from inside the write to the temporary outfile.
+    vop_test::limit_file_size(4096);
+    vop_test::raise_signal_at_file_size_limit(vop_test::signal_number(argument(1)));
+    const std::vector<std::uint8_t> bytes = payload();
+    print(outcome_name(vop::replace_file(argument(2), bytes.data(), static_cast<std::int32_t>(bytes.size()))));
+    vop::end_process(0);
+  }
+  if (scenario == "replace-over-size-limit" || scenario == "append-over-size-limit") {
+    vop_test::limit_file_size(4096);
+    const std::vector<std::uint8_t> bytes = payload();
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    print(outcome_name(scenario[0] == 'r' ? vop::replace_file(argument(1), bytes.data(), length)
+                                          : vop::append_file(argument(1), bytes.data(), length)));
+    vop::end_process(0);
+  }
+  if (scenario == "replace-unprivileged") {
+    vop_test::drop_root_privileges();
+    const std::string text = argument(2);
+    print(outcome_name(vop::replace_file(argument(1), reinterpret_cast<const std::uint8_t*>(text.data()),
+                                         static_cast<std::int32_t>(text.size()))));
+    vop::end_process(0);
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vop::start_services(argc, argv);
+  vop::install_crash_handler(vop::crash_handler);
+  vop::end_process(static_cast<std::uint32_t>(run(argument(0))));
+}

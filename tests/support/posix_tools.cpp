@@ -1,0 +1,91 @@
+#include "tests/support/posix_tools.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace vop_test {
+
+namespace {
+
+volatile sig_atomic_t signal_at_file_size_limit = 0;
+
+extern "C" void on_file_size_limit(int) { raise(signal_at_file_size_limit); }
+
+}  // namespace
+
+bool running_as_root() { return geteuid() == 0; }
+
+void drop_root_privileges() {
+  if (!running_as_root()) return;
+  if (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0)
+    throw std::runtime_error("cannot drop root privileges");
+}
+
+unsigned set_umask(unsigned mask) { return umask(static_cast<mode_t>(mask)); }
+
+file_owner owner_of(const std::string& path) {
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0) throw std::runtime_error("cannot stat " + path);
+  return {entry.st_uid, entry.st_gid};
+}
+
+void change_owner(const std::string& path, unsigned uid, unsigned gid) {
+  if (chown(path.c_str(), uid, gid) != 0) throw std::runtime_error("cannot chown " + path);
+}
+
+void make_fifo(const std::string& path) {
+  if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make fifo " + path);
+}
+
+int open_descriptor_count() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) throw std::runtime_error("cannot list /proc/self/fd");
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - 1;  // the listing's own descriptor
+}
+
+bool descriptor_is_null_device(int fd) {
+  struct stat entry {}, null_device {};
+  if (fstat(fd, &entry) != 0 || stat("/dev/null", &null_device) != 0) return false;
+  return S_ISCHR(entry.st_mode) && entry.st_rdev == null_device.st_rdev;
+}
+
+int signal_number(const std::string& name) {
+  if (name == "HUP") return SIGHUP;
+  if (name == "INT") return SIGINT;
+  if (name == "TERM") return SIGTERM;
+  if (name == "SEGV") return SIGSEGV;
+  if (name == "FPE") return SIGFPE;
+  if (name == "PIPE") return SIGPIPE;
+  if (name == "XFSZ") return SIGXFSZ;
+  return 0;
+}
+
+void limit_file_size(long bytes) {
+  rlimit limit{};
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  limit.rlim_max = static_cast<rlim_t>(bytes);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("cannot limit the file size");
+}
+
+void raise_signal_at_file_size_limit(int signal_number) {
+  signal_at_file_size_limit = signal_number;
+  struct sigaction action {};
+  action.sa_handler = on_file_size_limit;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
+void raise_signal(int signal_number) { raise(signal_number); }
+
+}  // namespace vop_test

@@ -1,0 +1,50 @@
+// Process and file-system controls that the platform tests need and the
+// standard library does not offer: ids, the umask, owners, named pipes,
+// resource limits and signals.
+#pragma once
+
+#include <string>
+
+namespace vop_test {
+
+// The ids of the unprivileged "nobody" account.
+inline constexpr unsigned unprivileged_id = 65534;
+
+bool running_as_root();
+
+// When running as root, switches the process to the unprivileged ids for
+// good, so that permission checks apply to it.
+void drop_root_privileges();
+
+// Sets the umask and returns the one before.
+unsigned set_umask(unsigned mask);
+
+struct file_owner {
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
+file_owner owner_of(const std::string& path);
+void change_owner(const std::string& path, unsigned uid, unsigned gid);
+
+void make_fifo(const std::string& path);
+
+// How many descriptors the calling process has open.
+int open_descriptor_count();
+
+// Whether the descriptor is open on the null device.
+bool descriptor_is_null_device(int fd);
+
+// The number of a signal by its short name ("HUP", "INT", "TERM", ...);
+// 0 for a name it does not know.
+int signal_number(const std::string& name);
+
+// Files of the calling process cannot grow beyond this many bytes.
+void limit_file_size(long bytes);
+
+// A write that reaches the file size limit then raises this signal in the
+// calling process, from inside that write.
+void raise_signal_at_file_size_limit(int signal_number);
+
+void raise_signal(int signal_number);
+
+}  // namespace vop_test
