@@ -34,7 +34,7 @@ TEST(Infile, OpenOrStandardInput) {
       {.label = "missing infile shown as typed", .args = {"sub\\none.txt", "out.txt", "a", "b"}, .dirs_before = {"sub"}, .expected_out = error_out("Can not read the infile: \"sub\\none.txt\""), .exit_code = 1, .nothing_else_changed = true},
       // The infile is looked at before the outfile.
       {.label = "missing infile, bad outfile", .args = {"missing.txt", "out?.txt", "a", "b"}, .expected_out = error_out("Can not read the infile: \"missing.txt\""), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "S is no placeholder", .args = {"S", "out.txt", "a", "b"}, .input = "abc", .expected_out = error_out("Can not read the infile: \"S\""), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "long form is no placeholder", .args = {"--stdin", "out.txt", "a", "b"}, .input = "abc", .expected_out = error_out("Can not read the infile: \"--stdin\""), .exit_code = 1, .nothing_else_changed = true},
       {.label = "directory s reads standard input", .args = {"s", "-s", "x", "y"}, .input = "from stdin", .dirs_before = {"s"}, .expected_out = "from stdin", .nothing_else_changed = true},
       {.label = "-s reads standard input", .args = {"-s", "-s", "x", "y"}, .input = "from stdin", .expected_out = "from stdin", .nothing_else_changed = true},
       {.label = "empty infile reads standard input", .args = {"", "-s", "x", "y"}, .input = "from stdin", .expected_out = "from stdin", .nothing_else_changed = true},
