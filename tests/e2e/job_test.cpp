@@ -50,6 +50,17 @@ TEST(Infile, OpenOrStandardInput) {
   for (const auto& c : cases) run_case(c);
 }
 
+TEST(Infile, LargestFileIsReadWhole) {
+  temp_dir dir;
+  dir.write("big.bin", "");
+  std::filesystem::resize_file(dir.file("big.bin"), 2147483647ull);
+  const run_result r = run_vop({"big.bin", "out.txt", "a", "b"}, dir.path());
+  EXPECT_EQ(r.out, error_out("Binary input data. Use the \"-b\" option."));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.bin"}));
+}
+
 TEST(Infile, TooLargeIsRefusedBeforeTheOutfileCheck) {
   temp_dir dir;
   dir.make_dir("data");
@@ -63,6 +74,33 @@ TEST(Infile, TooLargeIsRefusedBeforeTheOutfileCheck) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("out.txt"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"data", "out.txt"}));
+}
+
+// One byte below 2 GiB is still taken in whole (the zero bytes then stop the
+// run without -b); one more is refused while it arrives.
+TEST(StandardInput, LargestInput) {
+  if (under_launcher()) GTEST_SKIP() << "fed by a POSIX shell";
+  struct size_case {
+    std::string bytes;
+    std::string expected;
+  };
+  const size_case cases[] = {
+      {"2147483647", error_out("Binary input data. Use the \"-b\" option.")},
+      {"2147483648", error_out("The input data is too large (2 GiB or more).")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    temp_dir dir;
+    run_request request;
+    request.program = "/bin/sh";
+    request.args = {"-c", "head -c " + c.bytes + " /dev/zero | exec \"$0\" -s out.txt a b", vop_exe()};
+    request.cwd = dir.path();
+    const run_result r = run_program(request);
+    EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(dir.entries().empty());
+  }
 }
 
 TEST(OutputTarget, DirectoryAndName) {
