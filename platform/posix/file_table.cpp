@@ -15,17 +15,19 @@ namespace vop {
 namespace {
 
 constexpr int file_table_capacity = 64;
-volatile sig_atomic_t open_descriptors[file_table_capacity];
+// Each slot holds its descriptor plus one, so that the zero-initialised table
+// is empty before the services are started.
+volatile sig_atomic_t slots[file_table_capacity];
 
 int descriptor_of(file_id file) {
   if (file < 0 || file >= file_table_capacity) return -1;
-  return open_descriptors[file];
+  return slots[file] - 1;
 }
 
 file_id enter_in_table(int fd) {
   for (int slot = 0; slot < file_table_capacity; ++slot) {
-    if (open_descriptors[slot] < 0) {
-      open_descriptors[slot] = fd;
+    if (slots[slot] == 0) {
+      slots[slot] = fd + 1;
       return slot;
     }
   }
@@ -36,7 +38,7 @@ file_id enter_in_table(int fd) {
 
 namespace posix {
 void reset_file_table() {
-  for (int slot = 0; slot < file_table_capacity; ++slot) open_descriptors[slot] = -1;
+  for (int slot = 0; slot < file_table_capacity; ++slot) slots[slot] = 0;
 }
 }  // namespace posix
 
@@ -80,15 +82,15 @@ bool seek_file(file_id file, std::int64_t offset) {
 void close_file(file_id file) {
   const int fd = descriptor_of(file);
   if (fd < 0) return;
-  open_descriptors[file] = -1;
+  slots[file] = 0;
   close(fd);
 }
 
 void close_all_files() {
   for (int slot = 0; slot < file_table_capacity; ++slot) {
-    const int fd = open_descriptors[slot];
+    const int fd = slots[slot] - 1;
     if (fd < 0) continue;
-    open_descriptors[slot] = -1;
+    slots[slot] = 0;
     close(fd);
   }
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -41,6 +42,12 @@ void change_owner(const std::string& path, unsigned uid, unsigned gid) {
 
 void make_fifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("cannot make fifo " + path);
+}
+
+bool make_device_node(const std::string& path, const std::string& device) {
+  if (!running_as_root()) return false;
+  const unsigned minor_number = device == "full" ? 7 : 3;
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) == 0;
 }
 
 int open_descriptor_count() {

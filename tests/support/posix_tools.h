@@ -28,6 +28,11 @@ void change_owner(const std::string& path, unsigned uid, unsigned gid);
 
 void make_fifo(const std::string& path);
 
+// Makes a device node for the null device ("null") or the always-full device
+// ("full") at the path: tests then write to their own node, never to the
+// system's. Only root may; false otherwise.
+bool make_device_node(const std::string& path, const std::string& device);
+
 // How many descriptors the calling process has open.
 int open_descriptor_count();
 

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/memory.h"
+
+namespace vop {
+namespace {
+
+bool all_zero(const std::uint8_t* block, std::int64_t from, std::int64_t to) {
+  for (std::int64_t i = from; i < to; ++i) {
+    if (block[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST(MemoryBlocks, SizesOfZeroOrLessGiveNoBlock) {
+  EXPECT_EQ(alloc_block(0), nullptr);
+  EXPECT_EQ(alloc_block(-1), nullptr);
+  EXPECT_EQ(alloc_block(std::numeric_limits<std::int64_t>::min()), nullptr);
+}
+
+TEST(MemoryBlocks, NewBlocksAreZeroFilled) {
+  for (std::int64_t size : {1, 7, 4096, 1 << 20}) {
+    std::uint8_t* block = alloc_block(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(all_zero(block, 0, size)) << size;
+    block[size - 1] = 0xFF;
+    free_block(block);
+  }
+}
+
+TEST(MemoryBlocks, GrowthKeepsContentAndZeroFillsTheRest) {
+  std::uint8_t* block = alloc_block(100);
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 100; ++i) block[i] = static_cast<std::uint8_t>(i + 1);
+  // Shrink first, dirty nothing, then grow past the old size: the bytes
+  // between the shrunk and the grown size must read 0, not the old values.
+  block = realloc_block(block, 50);
+  ASSERT_NE(block, nullptr);
+  block = realloc_block(block, 300000);
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(block[i], i + 1);
+  EXPECT_TRUE(all_zero(block, 50, 300000));
+  free_block(block);
+}
+
+TEST(MemoryBlocks, FailedResizeLeavesTheOldBlock) {
+  std::uint8_t* block = alloc_block(16);
+  ASSERT_NE(block, nullptr);
+  block[3] = 42;
+  EXPECT_EQ(realloc_block(block, 0), nullptr);
+  EXPECT_EQ(realloc_block(block, -5), nullptr);
+  EXPECT_EQ(realloc_block(block, std::numeric_limits<std::int64_t>::max()), nullptr);
+  EXPECT_EQ(realloc_block(block, std::int64_t{1} << 60), nullptr);
+  EXPECT_EQ(block[3], 42);
+  std::uint8_t* grown = realloc_block(block, 32);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(grown[3], 42);
+  free_block(grown);
+}
+
+TEST(MemoryBlocks, NoBlockActsAsAllocation) {
+  std::uint8_t* block = realloc_block(nullptr, 64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(all_zero(block, 0, 64));
+  free_block(block);
+  EXPECT_EQ(realloc_block(nullptr, 0), nullptr);
+  free_block(nullptr);
+}
+
+TEST(MemoryBlocks, ExhaustionGivesNoBlock) {
+  // More than any address space this runs in can hold.
+  EXPECT_EQ(alloc_block(std::int64_t{1} << 60), nullptr);
+}
+
+}  // namespace
+}  // namespace vop

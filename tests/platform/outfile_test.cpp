@@ -1,0 +1,211 @@
+// Writing outfiles: the replacing create and the append, on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/posix_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace vop {
+namespace {
+
+using vop_test::temp_dir;
+
+write_outcome replace_with(const std::string& name, const std::string& text) {
+  return replace_file(name, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+}
+
+write_outcome append_with(const std::string& name, const std::string& text) {
+  return append_file(name, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+}
+
+unsigned permission_bits(const std::string& path) {
+  return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+}
+
+// Sets a umask for the duration of a test.
+class umask_scope {
+ public:
+  explicit umask_scope(unsigned mask) : before_(vop_test::set_umask(mask)) {}
+  ~umask_scope() { vop_test::set_umask(before_); }
+
+ private:
+  unsigned before_;
+};
+
+TEST(ReplaceFile, NewFileBitsFollowTheUmask) {
+  for (unsigned mask : {022u, 027u, 077u, 0u}) {
+    umask_scope scope(mask);
+    temp_dir dir;
+    EXPECT_EQ(replace_with(dir.file("out.txt"), "new"), write_outcome::written);
+    EXPECT_EQ(dir.read("out.txt"), "new");
+    EXPECT_EQ(permission_bits(dir.file("out.txt")), 0666u & ~mask) << std::oct << mask;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
+  }
+}
+
+TEST(ReplaceFile, ExistingFileIsReplacedWholeAndKeepsItsBits) {
+  umask_scope scope(022);
+  for (unsigned bits : {0640u, 0604u, 0600u, 0777u}) {
+    temp_dir dir;
+    dir.write("out.txt", "a much longer former content");
+    fs::permissions(dir.file("out.txt"), static_cast<fs::perms>(bits));
+    EXPECT_EQ(replace_with(dir.file("out.txt"), "short"), write_outcome::written);
+    EXPECT_EQ(dir.read("out.txt"), "short");
+    EXPECT_EQ(permission_bits(dir.file("out.txt")), bits) << std::oct << bits;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.txt"});
+  }
+}
+
+TEST(ReplaceFile, ExistingFileKeepsItsOwner) {
+  if (!vop_test::running_as_root()) GTEST_SKIP() << "only root may hand a file to another owner";
+  temp_dir dir;
+  dir.write("out.txt", "old");
+  vop_test::change_owner(dir.file("out.txt"), vop_test::unprivileged_id, vop_test::unprivileged_id);
+  EXPECT_EQ(replace_with(dir.file("out.txt"), "new"), write_outcome::written);
+  const auto owner = vop_test::owner_of(dir.file("out.txt"));
+  EXPECT_EQ(owner.uid, vop_test::unprivileged_id);
+  EXPECT_EQ(owner.gid, vop_test::unprivileged_id);
+}
+
+TEST(ReplaceFile, BackslashesSeparateDirectories) {
+  temp_dir dir;
+  dir.make_dir("sub");
+  EXPECT_EQ(replace_with(dir.path() + "\\sub\\out.txt", "new"), write_outcome::written);
+  EXPECT_EQ(dir.read("sub/out.txt"), "new");
+}
+
+TEST(ReplaceFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  temp_dir dir;
+  dir.make_dir("real");
+  dir.write("real/target.txt", "old");
+  fs::permissions(dir.file("real/target.txt"), static_cast<fs::perms>(0640));
+  // A relative link, resolved against the link's own directory, and an
+  // absolute one.
+  fs::create_symlink("real/target.txt", dir.file("relative"));
+  fs::create_symlink(dir.file("real/target.txt"), dir.file("absolute"));
+  for (const std::string link : {"relative", "absolute"}) {
+    const std::string text = "through " + link;
+    EXPECT_EQ(replace_with(dir.file(link), text), write_outcome::written);
+    EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+    EXPECT_EQ(dir.read("real/target.txt"), text);
+    EXPECT_EQ(permission_bits(dir.file("real/target.txt")), 0640u);
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"absolute", "real", "relative"}));
+  EXPECT_EQ(dir.entries("real"), std::vector<std::string>{"target.txt"});
+}
+
+TEST(ReplaceFile, DanglingLinkCreatesItsTarget) {
+  temp_dir dir;
+  fs::create_symlink("first", dir.file("out.txt"));
+  fs::create_symlink("second", dir.file("first"));
+  EXPECT_EQ(replace_with(dir.file("out.txt"), "new"), write_outcome::written);
+  EXPECT_TRUE(fs::is_symlink(dir.file("out.txt")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("first")));
+  EXPECT_EQ(dir.read("second"), "new");
+}
+
+TEST(ReplaceFile, HardLinkedFileIsWrittenInPlace) {
+  temp_dir dir;
+  dir.write("out.txt", "old content");
+  fs::create_hard_link(dir.file("out.txt"), dir.file("other-name"));
+  EXPECT_EQ(replace_with(dir.file("out.txt"), "new"), write_outcome::written);
+  EXPECT_EQ(dir.read("out.txt"), "new");
+  EXPECT_EQ(dir.read("other-name"), "new");
+  EXPECT_TRUE(fs::equivalent(dir.file("out.txt"), dir.file("other-name")));
+}
+
+TEST(ReplaceFile, ZeroBytesLeaveAnEmptyFile) {
+  temp_dir dir;
+  dir.write("old.txt", "old");
+  EXPECT_EQ(replace_file(dir.file("old.txt"), nullptr, 0), write_outcome::written);
+  EXPECT_EQ(replace_file(dir.file("new.txt"), nullptr, 0), write_outcome::written);
+  EXPECT_EQ(dir.read("old.txt"), "");
+  EXPECT_EQ(dir.read("new.txt"), "");
+}
+
+TEST(ReplaceFile, WhatCannotBeCreated) {
+  temp_dir dir;
+  dir.make_dir("sub");
+  fs::create_symlink("sub", dir.file("to-dir"));
+  fs::create_symlink("loop", dir.file("loop"));
+  dir.write("file.txt", "x");
+  for (const std::string& name : {dir.file("sub"), dir.file("sub") + "/", dir.file("to-dir"), dir.file("loop"),
+                                  dir.file("missing/out.txt"), dir.file("file.txt/out.txt"), std::string(),
+                                  std::string("a\0b", 3)}) {
+    EXPECT_EQ(replace_with(name, "new"), write_outcome::cannot_create) << name;
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file.txt", "loop", "sub", "to-dir"}));
+  EXPECT_TRUE(dir.entries("sub").empty());
+}
+
+// Device nodes of the test's own, so that a fault here can never replace the
+// system's devices with plain files.
+bool make_devices(const temp_dir& dir) {
+  return vop_test::make_device_node(dir.file("null"), "null") && vop_test::make_device_node(dir.file("full"), "full");
+}
+
+TEST(ReplaceFile, DeviceIsWrittenInPlace) {
+  temp_dir dir;
+  if (!make_devices(dir)) GTEST_SKIP() << "only root may make device nodes";
+  EXPECT_EQ(replace_with(dir.file("null"), "gone"), write_outcome::written);
+  EXPECT_EQ(replace_with(dir.file("full"), "no room"), write_outcome::cannot_write);
+  EXPECT_TRUE(fs::is_character_file(dir.file("null")));
+  EXPECT_TRUE(fs::is_character_file(dir.file("full")));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"full", "null"}));
+}
+
+TEST(AppendFile, AddsToTheEndOrCreates) {
+  umask_scope scope(027);
+  temp_dir dir;
+  dir.write("old.txt", "first,");
+  EXPECT_EQ(append_with(dir.file("old.txt"), "second"), write_outcome::written);
+  EXPECT_EQ(dir.read("old.txt"), "first,second");
+  EXPECT_EQ(append_with(dir.path() + "\\new.txt", "only"), write_outcome::written);
+  EXPECT_EQ(dir.read("new.txt"), "only");
+  EXPECT_EQ(permission_bits(dir.file("new.txt")), 0640u);
+}
+
+TEST(AppendFile, ZeroBytesLeaveTheFileOrCreateAnEmptyOne) {
+  temp_dir dir;
+  dir.write("old.txt", "kept");
+  EXPECT_EQ(append_file(dir.file("old.txt"), nullptr, 0), write_outcome::written);
+  EXPECT_EQ(append_file(dir.file("new.txt"), nullptr, 0), write_outcome::written);
+  EXPECT_EQ(dir.read("old.txt"), "kept");
+  EXPECT_EQ(dir.read("new.txt"), "");
+}
+
+TEST(AppendFile, ThroughALink) {
+  temp_dir dir;
+  dir.write("target", "a");
+  fs::create_symlink("target", dir.file("link"));
+  fs::create_symlink("created", dir.file("dangling"));
+  EXPECT_EQ(append_with(dir.file("link"), "b"), write_outcome::written);
+  EXPECT_EQ(append_with(dir.file("dangling"), "c"), write_outcome::written);
+  EXPECT_EQ(dir.read("target"), "ab");
+  EXPECT_EQ(dir.read("created"), "c");
+  EXPECT_TRUE(fs::is_symlink(dir.file("dangling")));
+}
+
+TEST(AppendFile, Failures) {
+  temp_dir dir;
+  dir.make_dir("sub");
+  EXPECT_EQ(append_with(dir.file("sub"), "x"), write_outcome::cannot_create);
+  EXPECT_EQ(append_with(dir.file("missing/out.txt"), "x"), write_outcome::cannot_create);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"sub"});
+}
+
+TEST(AppendFile, FullDeviceCannotBeWritten) {
+  temp_dir dir;
+  if (!make_devices(dir)) GTEST_SKIP() << "only root may make device nodes";
+  EXPECT_EQ(append_with(dir.file("full"), "x"), write_outcome::cannot_write);
+  EXPECT_TRUE(fs::is_character_file(dir.file("full")));
+}
+
+}  // namespace
+}  // namespace vop
