@@ -52,7 +52,7 @@ TEST(Infile, OpenOrStandardInput) {
 
 TEST(Infile, LargestFileIsReadWhole) {
   temp_dir dir;
-  dir.write("big.bin", "");
+  dir.write("big.bin", "");  // grown sparse: no disk space is used
   std::filesystem::resize_file(dir.file("big.bin"), 2147483647ull);
   const run_result r = run_vop({"big.bin", "out.txt", "a", "b"}, dir.path());
   EXPECT_EQ(r.out, error_out("Binary input data. Use the \"-b\" option."));
@@ -64,8 +64,7 @@ TEST(Infile, LargestFileIsReadWhole) {
 TEST(Infile, TooLargeIsRefusedBeforeTheOutfileCheck) {
   temp_dir dir;
   dir.make_dir("data");
-  // Sparse, so it costs no disk space.
-  dir.write("data/big.bin", "");
+  dir.write("data/big.bin", "");  // grown sparse: no disk space is used
   std::filesystem::resize_file(dir.file("data/big.bin"), 2147483648ull);
   dir.write("out.txt", "old");
   const run_result r = run_vop({"data/big.bin", "out.txt", "a", "b"}, dir.path());
