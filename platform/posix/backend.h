@@ -21,7 +21,9 @@ bool system_name(const std::string& name, std::string& path);
 
 // Follows a symbolic link at the outfile's name, once, to the file it points
 // to, which need not exist yet. False when the name cannot be resolved.
-bool resolve_outfile(std::string& path);
+// through_link tells of a link that leads to something without a path (an
+// open pipe, say): the name is left as it is and must be opened through.
+bool resolve_outfile(std::string& path, bool& through_link);
 
 // The directory part of a path with its trailing "/", or "" for a bare name.
 std::string directory_of(const std::string& path);

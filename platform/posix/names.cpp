@@ -54,13 +54,20 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool resolve_outfile(std::string& path) {
+bool resolve_outfile(std::string& path, bool& through_link) {
+  through_link = false;
   struct stat entry {};
   if (lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
   if (!S_ISLNK(entry.st_mode)) return true;
   if (char* resolved = realpath(path.c_str(), nullptr)) {
     path = resolved;
     std::free(resolved);
+    return true;
+  }
+  // A link that leads somewhere without a path of its own (as /dev/stdout
+  // does when standard output is a pipe) can only be opened through.
+  if (stat(path.c_str(), &entry) == 0) {
+    through_link = true;
     return true;
   }
   return errno == ENOENT && follow_dangling_link(path);

@@ -99,15 +99,18 @@ write_outcome replace_missing(const std::string& target, const std::uint8_t* dat
 
 write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
   std::string target;
-  if (!posix::system_name(name, target) || !posix::resolve_outfile(target)) return write_outcome::cannot_create;
+  bool through_link = false;
+  if (!posix::system_name(name, target) || !posix::resolve_outfile(target, through_link)) {
+    return write_outcome::cannot_create;
+  }
   if (target.empty() || target.back() == '/') return write_outcome::cannot_create;
 
   // From here on the resolved name alone is used, and never followed again.
   // Opening it for writing asks the system itself whether this user may
   // replace it (permissions, a read-only mount, a directory).
-  const int fd = open(target.c_str(), write_flags | O_NOFOLLOW);
+  const int fd = open(target.c_str(), through_link ? write_flags : write_flags | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno != ENOENT) return write_outcome::cannot_create;
+    if (errno != ENOENT || through_link) return write_outcome::cannot_create;
     return replace_missing(target, data, length);
   }
   struct stat existing {};
@@ -115,7 +118,8 @@ write_outcome replace_file(const std::string& name, const std::uint8_t* data, st
     close(fd);
     return write_outcome::cannot_create;
   }
-  if (!S_ISREG(existing.st_mode) || existing.st_nlink > 1) return write_in_place(fd, data, length);
+  // A name that is still a link must never be renamed over.
+  if (through_link || !S_ISREG(existing.st_mode) || existing.st_nlink > 1) return write_in_place(fd, data, length);
 
   const int temporary_fd = posix::create_pending_outfile(target);
   if (temporary_fd < 0) {

@@ -135,8 +135,8 @@ int run(const std::string& scenario) {
                                           : vop::append_file(argument(1), bytes.data(), length)));
     vop::end_process(0);
   }
-  if (scenario == "replace-unprivileged") {
-    vop_test::drop_root_privileges();
+  if (scenario == "replace" || scenario == "replace-unprivileged") {
+    if (scenario != "replace") vop_test::drop_root_privileges();
     const std::string text = argument(2);
     print(outcome_name(vop::replace_file(argument(1), reinterpret_cast<const std::uint8_t*>(text.data()),
                                          static_cast<std::int32_t>(text.size()))));

@@ -140,5 +140,16 @@ TEST(ConsoleEvents, RemoveTheTemporaryOutfile) {
   }
 }
 
+// The links into the descriptor table lead to a pipe here, which has no path
+// to resolve to: the stream itself is written.
+TEST(LinkedStreams, StandardOutputByName) {
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1"}) {
+    const run_result r = run_probe({"replace", name, "data;"});
+    EXPECT_EQ(r.out, "data;written\r\n") << name;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vop_test
