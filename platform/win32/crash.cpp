@@ -1,0 +1,65 @@
+// Unhandled faults, C++ allocation failure and uncaught exceptions all end
+// in the program's crash handler.
+#include <atomic>
+#include <exception>
+#include <new>
+
+#include "platform/process.h"
+#include "platform/win32/win32_services.h"
+
+namespace vop {
+namespace win32 {
+namespace {
+
+// Any code other than the access violation reads as "unknown".
+constexpr std::uint32_t uncaught_exception_code = 0xE0474343u;
+
+void (*crash_procedure)() = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER filter_before = nullptr;
+bool filter_installed = false;
+std::atomic<std::uint32_t> recorded_fault{0};
+std::atomic<bool> reporting{false};
+
+[[noreturn]] void report_fault(std::uint32_t code) {
+  // A second fault while the first is being reported ends the process
+  // without a word.
+  if (reporting.exchange(true) || crash_procedure == nullptr) ExitProcess(1);
+  recorded_fault = code;
+  crash_procedure();
+  ExitProcess(1);
+}
+
+LONG WINAPI fault_filter(EXCEPTION_POINTERS* info) {
+  const std::uint32_t code =
+      info != nullptr && info->ExceptionRecord != nullptr ? info->ExceptionRecord->ExceptionCode : 0;
+  report_fault(code);
+}
+
+// Memory exhaustion in a C++ allocation is the same outcome as a memory
+// access fault.
+void memory_exhausted() { report_fault(access_violation_code); }
+
+// The runtime's default would print to standard error.
+[[noreturn]] void uncaught_exception() { report_fault(uncaught_exception_code); }
+
+}  // namespace
+
+void restore_fault_filter() {
+  if (!filter_installed) return;
+  filter_installed = false;
+  SetUnhandledExceptionFilter(filter_before);
+}
+
+}  // namespace win32
+
+void install_crash_handler(void (*handler)()) {
+  win32::crash_procedure = handler;
+  win32::filter_before = SetUnhandledExceptionFilter(win32::fault_filter);
+  win32::filter_installed = true;
+  std::set_new_handler(win32::memory_exhausted);
+  std::set_terminate(win32::uncaught_exception);
+}
+
+std::uint32_t fault_code() { return win32::recorded_fault; }
+
+}  // namespace vop

@@ -1,0 +1,101 @@
+// Opening, reading and seeking the infile, and the tests by name that the
+// infile and outfile checks ask.
+#include <string>
+
+#include "platform/files.h"
+#include "platform/win32/win32_services.h"
+
+namespace vop {
+namespace {
+
+bool has_wildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+// The first entry a search for the name finds; false when there is none.
+bool find_entry(const std::string& name, WIN32_FIND_DATAA& entry) {
+  HANDLE search = FindFirstFileA(name.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+HANDLE open_existing_for_reading(const std::string& name) {
+  // A directory does not open without backup semantics, so it fails here
+  // like a missing file.
+  return CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+file_id open_for_reading(const std::string& name) {
+  if (name.empty()) return no_file;
+  HANDLE handle = open_existing_for_reading(name);
+  if (handle == INVALID_HANDLE_VALUE) return no_file;
+  return win32::enter_file(handle);
+}
+
+std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
+  HANDLE handle = win32::file_handle(file);
+  if (handle == INVALID_HANDLE_VALUE || buffer == nullptr) return 0;
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::int64_t rest = count - done;
+    const DWORD piece = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer + done, piece, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool seek_file(file_id file, std::int64_t offset) {
+  HANDLE handle = win32::file_handle(file);
+  if (handle == INVALID_HANDLE_VALUE || offset < 0) return false;
+  LONG high = static_cast<LONG>(offset >> 32);
+  SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(handle, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+std::int64_t size_by_name(const std::string& name) {
+  WIN32_FIND_DATAA entry;
+  if (name.empty() || has_wildcard(name) || !find_entry(name, entry)) return -1;
+  if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return (static_cast<std::int64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
+bool directory_exists(const std::string& directory_part) {
+  std::string search = directory_part;
+  if (!search.empty() && search.back() != '\\') search += '\\';
+  search += "*.*";
+  // A search path that does not fit the system's 260-byte path limit counts
+  // as a directory that is not there; it is never cut short.
+  if (search.size() >= MAX_PATH) return false;
+
+  WIN32_FIND_DATAA entry;
+  HANDLE found = FindFirstFileA(search.c_str(), &entry);
+  if (found != INVALID_HANDLE_VALUE) {
+    FindClose(found);
+    return true;
+  }
+  // An existing directory in which nothing matched.
+  return GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool file_entry_exists(const std::string& name) {
+  if (name.empty()) return false;
+  // An entry that another process holds without read sharing, or that this
+  // user may not read, is still there.
+  WIN32_FIND_DATAA entry;
+  if (!has_wildcard(name) && find_entry(name, entry) &&
+      !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return true;
+  }
+  // Devices such as NUL have no directory entry but open.
+  HANDLE handle = open_existing_for_reading(name);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+}  // namespace vop
