@@ -16,6 +16,17 @@
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOP_PROBE_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VOP_PROBE_UNDER_ADDRESS_SANITIZER)
+constexpr bool address_sanitizer_in_use = true;
+#else
+constexpr bool address_sanitizer_in_use = false;
+#endif
+
 // What the scenarios write to files: enough to pass a small size limit.
 constexpr std::size_t payload_size = 64 * 1024;
 
@@ -94,6 +105,12 @@ int run(const std::string& scenario) {
   if (scenario == "divide-by-zero") print(std::to_string(divide(1)));
   if (scenario == "stack-overflow") print(std::to_string(recurse(0)));
   if (scenario == "new-exhausted") {
+    if (address_sanitizer_in_use) {
+      // That allocator ends the process itself when a throwing allocation
+      // fails; call what the library would call instead.
+      if (std::new_handler handler = std::get_new_handler()) handler();
+      return 5;
+    }
     char* block = new char[huge_size];
     block[0] = 1;
     print("allocated");
