@@ -6,31 +6,35 @@ namespace vop {
 
 namespace {
 
-// Copies of up to 16 bytes are by far the most common between occurrences
-// in text; one fixed-size copy is much cheaper than a call sized at run
-// time. It may write past the end of the piece, which is harmless as long
-// as it stays inside the buffer: the pieces that follow overwrite it.
+// Most pieces between occurrences in text are short; copying them in two
+// fixed 16-byte steps is much cheaper than a copy sized at run time. The
+// steps may write past the end of the piece, which is harmless while they
+// stay inside the output: the pieces that follow overwrite those bytes. They
+// may also read past its end, within the source.
+constexpr std::int64_t step = 16;
+constexpr std::int64_t stepped_limit = 2 * step;
+
 inline void copy_piece(std::uint8_t* to, std::int64_t room, const std::uint8_t* from, std::int64_t readable,
                        std::int64_t count) {
-  if (count <= 16 && room >= 16 && readable >= 16) {
-    std::memcpy(to, from, 16);
+  if (count <= stepped_limit && room >= stepped_limit && readable >= stepped_limit) {
+    std::memcpy(to, from, step);
+    std::memcpy(to + step, from + step, step);
   } else if (count > 0) {
     std::memcpy(to, from, static_cast<std::size_t>(count));
   }
 }
 
 template <bool Replacing>
-std::int32_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
+std::int64_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                      std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length) {
-  const std::int64_t count = static_cast<std::int64_t>(occurrence_positions.size());
-  const std::int64_t output_end =
-      output_length_for(data_length, find_length, Replacing ? replace_length : 0, static_cast<std::int32_t>(count));
-  // The replacement padded to 16 bytes, so that a short one goes out in one
-  // fixed-size copy as well.
-  std::uint8_t padded[16] = {};
-  const bool short_replacement = Replacing && replace_length <= 16;
+  const auto count = static_cast<std::int32_t>(occurrence_positions.size());
+  const std::int64_t output_end = output_length_for(data_length, find_length, replace_length, count);
+  // The replacement padded, so that a short one goes out in fixed steps too.
+  std::uint8_t padded[stepped_limit] = {};
+  const bool short_replacement = Replacing && replace_length <= stepped_limit;
   if (short_replacement && replace_length > 0) std::memcpy(padded, replace, static_cast<std::size_t>(replace_length));
   const std::uint8_t* replacement = short_replacement ? padded : replace;
+  const std::int64_t replacement_readable = short_replacement ? stepped_limit : replace_length;
 
   std::int64_t read = 0;
   std::int64_t write = 0;
@@ -39,8 +43,7 @@ std::int32_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::ui
     copy_piece(output + write, output_end - write, data + read, data_length - read, gap);
     write += gap;
     if constexpr (Replacing) {
-      copy_piece(output + write, output_end - write, replacement, short_replacement ? 16 : replace_length,
-                 replace_length);
+      copy_piece(output + write, output_end - write, replacement, replacement_readable, replace_length);
       write += replace_length;
     }
     read = position + static_cast<std::int64_t>(find_length);
@@ -49,7 +52,22 @@ std::int32_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::ui
     std::memcpy(output + write, data + read, static_cast<std::size_t>(data_length - read));
     write += data_length - read;
   }
-  return static_cast<std::int32_t>(write);
+  return write;
+}
+
+// A replacement as long as the find operand leaves every other byte where it
+// was: one copy of the whole data, then each occurrence overwritten.
+std::int64_t overwrite(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
+                       const std::uint8_t* replace, std::int32_t replace_length) {
+  if (data_length > 0) std::memcpy(output, data, static_cast<std::size_t>(data_length));
+  if (replace_length == 1) {
+    const std::uint8_t byte = replace[0];
+    for (const std::int32_t position : occurrence_positions) output[position] = byte;
+  } else {
+    for (const std::int32_t position : occurrence_positions)
+      std::memcpy(output + position, replace, static_cast<std::size_t>(replace_length));
+  }
+  return data_length;
 }
 
 }  // namespace
@@ -63,13 +81,20 @@ std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_lengt
 
 std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                           std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length) {
-  if (replace_length <= 0) return rebuild<false>(data, data_length, output, find_length, nullptr, 0);
-  return rebuild<true>(data, data_length, output, find_length, replace, replace_length);
+  std::int64_t written;
+  if (replace_length <= 0) {
+    written = rebuild<false>(data, data_length, output, find_length, nullptr, 0);
+  } else if (replace_length == find_length) {
+    written = overwrite(data, data_length, output, replace, replace_length);
+  } else {
+    written = rebuild<true>(data, data_length, output, find_length, replace, replace_length);
+  }
+  return static_cast<std::int32_t>(written);
 }
 
 std::int32_t delete_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                          std::int32_t find_length) {
-  return rebuild<false>(data, data_length, output, find_length, nullptr, 0);
+  return static_cast<std::int32_t>(rebuild<false>(data, data_length, output, find_length, nullptr, 0));
 }
 
 }  // namespace vop

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "replace/compare_bytes.h"
 #include "replace/search_kernels.h"
 
 namespace vop {
@@ -12,17 +13,8 @@ namespace vop {
 // operand (under folding when the plan folds), or the find length when all
 // agree.
 inline std::int64_t first_difference(const search_plan& plan, const std::uint8_t* at) {
-  const std::uint8_t* find = plan.find;
-  const std::int64_t length = plan.find_length;
-  if (plan.fold == nullptr) {
-    for (std::int64_t i = 0; i < length; ++i)
-      if (at[i] != find[i]) return i;
-  } else {
-    const std::uint8_t* fold = plan.fold;
-    for (std::int64_t i = 0; i < length; ++i)
-      if (fold[at[i]] != find[i]) return i;
-  }
-  return length;
+  return plan.fold == nullptr ? first_mismatch(plan.find, at, plan.find_length)
+                              : first_folded_mismatch(plan.find, at, plan.find_length, plan.fold);
 }
 
 // What one failed candidate costs besides the bytes it compared.

@@ -36,39 +36,64 @@ struct wide_class {
   }
 };
 
-inline std::int64_t exact_difference(const std::uint8_t* at, const std::uint8_t* find, std::int64_t length) {
-  std::int64_t i = 0;
-  for (; i + 16 <= length; i += 16) {
-    const std::uint32_t equal = mask_of(_mm_cmpeq_epi8(load16(at + i), load16(find + i)));
-    if (equal != 0xFFFFu) return i + std::countr_zero(~equal);
-  }
-  for (; i < length; ++i)
-    if (at[i] != find[i]) return i;
-  return length;
-}
-
 inline bool byte_matches(const search_plan& plan, std::uint8_t data_byte, std::uint8_t find_byte) {
   return (plan.fold == nullptr ? data_byte : plan.fold[data_byte]) == find_byte;
 }
 
+// Writes the offset of every set bit of hits, plus base, from out on, and
+// returns how many there are. It works in groups of eight without looking at
+// how many bits are left, which spares a hard-to-predict branch per bit; the
+// writes past the last bit land in the caller's spare room.
+// The baseline x86-64 instruction set has no population count, and the
+// library call that std::popcount becomes there costs more than this.
+inline int count_bits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+inline int spread_bits(std::uint64_t hits, std::int32_t base, std::int32_t* out) {
+  const int count = count_bits(hits);
+  int done = 0;
+  do {
+    for (int k = 0; k < 8; ++k) {
+      // The top bit keeps the count defined once every bit is used up
+      // (the write is then a spare one), without a test for zero.
+      out[done + k] = base + std::countr_zero(hits | 0x8000000000000000ull);
+      hits &= hits - 1;
+    }
+    done += 8;
+  } while (done < count);
+  return count;
+}
+
 // A find operand of one byte: every screened position is an occurrence.
+// Occurrences can be as dense as the data, so they are gathered in a small
+// array and appended to the list in groups.
 template <int W>
 std::int64_t scan_single_byte(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                               std::int64_t from, std::vector<std::int32_t>& positions) {
   const wide_class<W> wanted(plan.first_class);
   const std::int64_t end = data_length;
+  // Room for a full group, one block of 64 and the spare writes of spread_bits.
+  std::int32_t pending[256 + 64 + 8];
+  int pending_count = 0;
   std::int64_t p = from;
   for (; p + 64 <= end; p += 64) {
     const std::uint8_t* at = data + p;
-    std::uint64_t hits = static_cast<std::uint64_t>(mask_of(wanted.match(load16(at)))) |
-                         static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 16)))) << 16 |
-                         static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 32)))) << 32 |
-                         static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 48)))) << 48;
-    while (hits != 0) {
-      positions.push_back(static_cast<std::int32_t>(p + std::countr_zero(hits)));
-      hits &= hits - 1;
+    const std::uint64_t hits = static_cast<std::uint64_t>(mask_of(wanted.match(load16(at)))) |
+                               static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 16)))) << 16 |
+                               static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 32)))) << 32 |
+                               static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 48)))) << 48;
+    if (hits == 0) continue;
+    pending_count += spread_bits(hits, static_cast<std::int32_t>(p), pending + pending_count);
+    if (pending_count >= 256) {
+      positions.insert(positions.end(), pending, pending + pending_count);
+      pending_count = 0;
     }
   }
+  positions.insert(positions.end(), pending, pending + pending_count);
   const std::uint8_t find_byte = plan.find[0];
   for (; p < end; ++p)
     if (byte_matches(plan, data[p], find_byte)) positions.push_back(static_cast<std::int32_t>(p));
@@ -95,8 +120,7 @@ std::int64_t screen_two_bytes(const search_plan& plan, const std::uint8_t* data,
     std::int64_t next = p + 32;
     while (candidates != 0) {
       const std::int64_t q = p + std::countr_zero(candidates);
-      const std::int64_t difference = plan.fold == nullptr ? exact_difference(data + q, plan.find, find_length)
-                                                           : first_difference(plan, data + q);
+      const std::int64_t difference = first_difference(plan, data + q);
       if (difference == find_length) {
         positions.push_back(static_cast<std::int32_t>(q));
         const std::int64_t after = q + find_length;

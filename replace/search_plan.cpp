@@ -7,25 +7,23 @@ namespace vop {
 namespace {
 
 // A rough guess of how often each byte turns up in the data people feed a
-// text tool: prose and source text first, with a nod to binary files (0x00
-// and 0xFF). Only the order matters: the screening tests the two rarest
-// bytes of the find operand, so that few positions survive it.
-int byte_commonness(std::uint8_t b) {
-  static const char* const by_commonness[] = {
-      " ", "e", "t", "a", "o", "i", "n", "s", "r", "h", "l", "d", "\n", "c", "u", "\r",
-      "m", "f", "p", "g", "w", "y", "b", ",", ".", "v", "k", "\t", "0", "1", "T", "A",
-      "S", "I", "2", "\"", "-", "C", "3", "M", "5", "4", "9", "8", "6", "7", "=", "(",
-      ")", "x", "P", "B", "D", "E", "R", "N", "H", "L", "O", "F", "W", "G", "_", ":",
-      "j", "/", ";", "'", "U", "q", "z", "V", "K", "Y", "J", "<", ">", "*", "{", "}",
-      "[", "]", "#", "!", "?", "Q", "X", "Z", "&", "+", "$", "%", "@", "|", "\\", "^",
-      "~", "`"};
-  constexpr int listed = static_cast<int>(sizeof by_commonness / sizeof by_commonness[0]);
-  if (b == 0x00) return 200;
-  if (b == 0xFF) return 150;
-  for (int i = 0; i < listed; ++i)
-    if (static_cast<std::uint8_t>(by_commonness[i][0]) == b) return 255 - i;
-  if (b >= 0x80) return 60;
-  return 40;  // other control bytes
+// text tool, as a share of the bytes: prose and source text, with a nod to
+// binary files (0x00 and 0xFF). The screening tests the two rarest bytes of
+// the find operand, so that few positions survive it; under case folding a
+// class's share is the sum of its members', so the shares must fall off
+// like real frequencies do, steeply, and not like ranks.
+double byte_share(std::uint8_t b) {
+  static const char by_commonness[] =
+      " etaoinsrhld\ncu\rmfpgwyb,.vk\t01TASI2\"-C3M549867=()xPBDERNHLOFWG_:j/;'UqzVKYJ<>*{}[]#!?QXZ&+$%@|\\^~`";
+  constexpr int listed = static_cast<int>(sizeof by_commonness) - 1;
+  if (b == 0x00) return 0.02;
+  if (b == 0xFF) return 0.005;
+  double share = 0.15;
+  for (int i = 0; i < listed; ++i) {
+    if (static_cast<std::uint8_t>(by_commonness[i]) == b) return share;
+    share *= 0.87;
+  }
+  return b >= 0x80 ? 1e-5 : 1e-7;
 }
 
 byte_class class_of(std::uint8_t find_byte, const std::uint8_t* fold) {
@@ -45,11 +43,11 @@ byte_class class_of(std::uint8_t find_byte, const std::uint8_t* fold) {
 
 // How many positions a class lets through, roughly. A class that cannot be
 // screened at all must never be picked while another can.
-long class_weight(const byte_class& c) {
+double class_weight(const byte_class& c) {
   if (c.count == 0) return 0;
-  if (c.count > 4) return std::numeric_limits<long>::max() / 2;
-  long weight = 0;
-  for (int i = 0; i < c.count; ++i) weight += byte_commonness(c.values[i]);
+  if (c.count > 4) return 1e9;
+  double weight = 0;
+  for (int i = 0; i < c.count; ++i) weight += byte_share(c.values[i]);
   return weight;
 }
 
@@ -64,9 +62,9 @@ search_plan make_search_plan(const std::uint8_t* find, std::int32_t find_length,
 
   // The rarest byte first, then the rarest byte that differs from it, so that
   // a run of one repeated byte in the data cannot pass both tests.
-  long best = std::numeric_limits<long>::max();
+  double best = std::numeric_limits<double>::max();
   for (std::int32_t i = 0; i < find_length; ++i) {
-    const long w = class_weight(class_of(find[i], fold));
+    const double w = class_weight(class_of(find[i], fold));
     if (w < best) {
       best = w;
       plan.first_offset = i;
@@ -75,10 +73,10 @@ search_plan make_search_plan(const std::uint8_t* find, std::int32_t find_length,
   const std::uint8_t first_byte = find[plan.first_offset];
   // Without a second distinct byte, the offset farthest from the first.
   plan.second_offset = plan.first_offset == 0 ? find_length - 1 : 0;
-  best = std::numeric_limits<long>::max();
+  best = std::numeric_limits<double>::max();
   for (std::int32_t i = 0; i < find_length; ++i) {
     if (find[i] == first_byte) continue;
-    const long w = class_weight(class_of(find[i], fold));
+    const double w = class_weight(class_of(find[i], fold));
     if (w < best) {
       best = w;
       plan.second_offset = i;

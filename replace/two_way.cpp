@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "replace/compare_bytes.h"
 #include "replace/search_kernels.h"
 
 namespace vop {
@@ -47,13 +48,21 @@ factorization maximal_suffix(const std::uint8_t* x, std::int64_t length, bool re
   return {suffix, period};
 }
 
+// How data bytes are compared with the find operand: exactly, or lowered.
+// matched() gives the first offset from `from` on where they differ, or `to`.
 struct exact_bytes {
   std::uint8_t operator()(std::uint8_t b) const { return b; }
+  std::int64_t matched(const std::uint8_t* x, const std::uint8_t* y, std::int64_t from, std::int64_t to) const {
+    return from + first_mismatch(x + from, y + from, to - from);
+  }
 };
 
 struct folded_bytes {
   const std::uint8_t* fold;
   std::uint8_t operator()(std::uint8_t b) const { return fold[b]; }
+  std::int64_t matched(const std::uint8_t* x, const std::uint8_t* y, std::int64_t from, std::int64_t to) const {
+    return from + first_folded_mismatch(x + from, y + from, to - from, fold);
+  }
 };
 
 template <class Map>
@@ -71,8 +80,7 @@ void search_all(const std::uint8_t* x, std::int64_t m, const std::uint8_t* y, st
     // already matched in the right part are remembered.
     std::int64_t memory = -1;
     while (j <= n - m) {
-      std::int64_t i = std::max(ell, memory) + 1;
-      while (i < m && x[i] == map(y[i + j])) ++i;
+      std::int64_t i = map.matched(x, y + j, std::max(ell, memory) + 1, m);
       if (i < m) {
         j += i - ell;
         memory = -1;
@@ -92,8 +100,7 @@ void search_all(const std::uint8_t* x, std::int64_t m, const std::uint8_t* y, st
   } else {
     period = std::max(ell + 1, m - ell - 1) + 1;
     while (j <= n - m) {
-      std::int64_t i = ell + 1;
-      while (i < m && x[i] == map(y[i + j])) ++i;
+      std::int64_t i = map.matched(x, y + j, ell + 1, m);
       if (i < m) {
         j += i - ell;
         continue;
