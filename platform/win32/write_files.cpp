@@ -37,7 +37,23 @@ void remove_pending_temp_file() {
 namespace {
 
 // What a look at an existing outfile tells the replacement.
-enum class outfile_kind { absent, plain_file, write_in_place, not_writable };
+enum class outfile_kind { absent, plain_file, write_in_place, not_writable, read_only };
+
+// The system refuses to write a read-only file, also to an administrator;
+// the attribute is asked for itself where an emulation lets the open pass.
+bool read_only(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The open handle describes the file a link points to; the directory entry
+// describes the link itself.
+bool is_link(const std::string& name) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(name.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 // Opening with write access answers whether the plain create could replace
 // the file at all (read-only, a directory, a sharing conflict, no
@@ -55,9 +71,12 @@ outfile_kind inspect_outfile(const std::string& name, DWORD& attributes) {
     kind = outfile_kind::write_in_place;
   } else {
     attributes = info.dwFileAttributes;
-    // Renaming over one of several hard links would split it off from the
-    // others; a link (reparse point) would be replaced instead of its target.
-    if (info.nNumberOfLinks > 1 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (read_only(info)) {
+      kind = outfile_kind::read_only;
+    } else if (info.nNumberOfLinks > 1 || is_link(name)) {
+      // Renaming over one of several hard links would split it off from the
+      // others, and over a symbolic link would replace the link instead of
+      // the file it points to.
       kind = outfile_kind::write_in_place;
     }
   }
@@ -134,6 +153,8 @@ constexpr DWORD kept_attributes =
 write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
   DWORD attributes = 0;
   switch (inspect_outfile(name, attributes)) {
+    case outfile_kind::read_only:
+      return write_outcome::cannot_create;
     case outfile_kind::not_writable:
       // The plain create decides, and fails where it would have failed.
     case outfile_kind::write_in_place:
@@ -185,6 +206,11 @@ write_outcome append_file(const std::string& name, const std::uint8_t* data, std
   const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
   const file_id file = win32::enter_file(handle);
   if (file == no_file) return write_outcome::cannot_create;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!created && GetFileInformationByHandle(handle, &info) && read_only(info)) {
+    win32::close_entered_file(file);
+    return write_outcome::cannot_create;
+  }
 
   DWORD size_high = 0;
   SetLastError(NO_ERROR);
