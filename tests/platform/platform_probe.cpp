@@ -52,15 +52,23 @@ std::vector<std::uint8_t> payload() { return std::vector<std::uint8_t>(payload_s
 // The faults below are kept out of the optimiser's and the sanitizers' reach:
 // the addresses and operands come through volatile objects.
 volatile std::uintptr_t unmapped_address = 16;
+volatile int dividend = 7;
 volatile int divisor = 0;
 volatile bool keep_recursing = true;
 volatile std::size_t huge_size = SIZE_MAX / 4;
+char* volatile escaped_block = nullptr;
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void cause_memory_fault() {
   *reinterpret_cast<volatile int*>(unmapped_address) = 1;
 }
 
-__attribute__((noinline, no_sanitize("undefined"))) int divide(int dividend) { return dividend / divisor; }
+// Both operands are read at run time: with a known dividend the compiler may
+// replace the division by a comparison that never traps.
+__attribute__((noinline, no_sanitize("undefined"))) int divide() {
+  const int numerator = dividend;
+  const int denominator = divisor;
+  return numerator / denominator;
+}
 
 __attribute__((noinline)) int recurse(int depth) {
   volatile char frame[512];
@@ -102,7 +110,7 @@ int run(const std::string& scenario) {
   if (scenario == "fatal") vop::fatal_error(argument(1));
   if (scenario == "exit") vop::end_process(static_cast<std::uint32_t>(std::atol(argument(1).c_str())));
   if (scenario == "memory-fault") cause_memory_fault();
-  if (scenario == "divide-by-zero") print(std::to_string(divide(1)));
+  if (scenario == "divide-by-zero") print(std::to_string(divide()));
   if (scenario == "stack-overflow") print(std::to_string(recurse(0)));
   if (scenario == "new-exhausted") {
     if (address_sanitizer_in_use) {
@@ -111,8 +119,8 @@ int run(const std::string& scenario) {
       if (std::new_handler handler = std::get_new_handler()) handler();
       return 5;
     }
-    char* block = new char[huge_size];
-    block[0] = 1;
+    // The block escapes, so the allocation cannot be left out.
+    escaped_block = new char[huge_size];
     print("allocated");
   }
   if (scenario == "uncaught-exception") throw std::runtime_error("nobody catches this");
