@@ -54,6 +54,10 @@ void restore_fault_filter() {
 
 void install_crash_handler(void (*handler)()) {
   win32::crash_procedure = handler;
+  // A stack overflow is reported on the overflowed stack itself; this keeps
+  // room there for the report.
+  ULONG reserve = 64 * 1024;
+  SetThreadStackGuarantee(&reserve);
   win32::filter_before = SetUnhandledExceptionFilter(win32::fault_filter);
   win32::filter_installed = true;
   std::set_new_handler(win32::memory_exhausted);
