@@ -62,6 +62,30 @@ TEST(Outfile, WriteFailures) {
   for (const auto& c : cases) run_case(c);
 }
 
+// Standard output that fails: the shell puts the program's standard output
+// on the failing target and reports the exit code on its own.
+TEST(StandardOutput, AFailedWriteEndsWithoutAReport) {
+  if (under_launcher()) return;
+  temp_dir dir;
+  dir.write("in.txt", std::string(1 << 20, 'a'));
+  const struct {
+    std::string label, redirect;
+  } cases[] = {
+      {"full device", "\"$VOP_EXE\" -c -p in.txt -s a b >/dev/full; echo \"exit $?\""},
+      {"closed pipe", "\"$VOP_EXE\" -c -p in.txt -s a b | head -c 0; echo \"exit ${PIPESTATUS[0]}\""},
+  };
+  for (const auto& c : cases) {
+    run_request request;
+    request.program = "/bin/bash";
+    request.args = {"-c", c.redirect};
+    request.cwd = dir.path();
+    request.env = {"VOP_EXE=" + vop_exe()};
+    const run_result r = run_program(request);
+    EXPECT_EQ(r.out, "exit 1\n") << c.label;
+    EXPECT_EQ(r.err, "") << c.label;
+  }
+}
+
 TEST(ByteLists, OperandsFromValues) {
   const e2e_case cases[] = {
       {.label = "decimal, hexadecimal and binary", .args = {"-A", "in.txt", "-s", "72,105", "$48, %1101111"}, .files_before = {{"in.txt", "Hi there"}}, .expected_out = "Ho there", .nothing_else_changed = true},
