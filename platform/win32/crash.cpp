@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 #include "platform/process.h"
 #include "platform/win32/win32_services.h"
@@ -39,13 +40,29 @@ LONG WINAPI fault_filter(EXCEPTION_POINTERS* info) {
 // access fault.
 void memory_exhausted() { report_fault(access_violation_code); }
 
-// The runtime's default would print to standard error.
-[[noreturn]] void uncaught_exception() { report_fault(uncaught_exception_code); }
+// The runtime's default would print to standard error. An allocation that
+// was too large counts as memory exhaustion.
+[[noreturn]] void uncaught_exception() {
+  std::uint32_t code = uncaught_exception_code;
+  if (const std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const std::bad_alloc&) {
+      code = access_violation_code;
+    } catch (const std::length_error&) {
+      code = access_violation_code;
+    } catch (...) {
+    }
+  }
+  report_fault(code);
+}
 
 }  // namespace
 
 void restore_fault_filter() {
-  if (!filter_installed) return;
+  // While a fault is being reported the filter stays, so that a second fault
+  // during the cleanup still ends quietly with exit code 1.
+  if (!filter_installed || reporting) return;
   filter_installed = false;
   SetUnhandledExceptionFilter(filter_before);
 }

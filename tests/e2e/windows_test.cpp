@@ -408,6 +408,8 @@ TEST(WindowsServices, ConsoleFaultsAndMemory) {
       {"divide-by-zero", error_out("An unknown error occured."), 1},
       {"stack-overflow", error_out("An unknown error occured."), 1},
       {"uncaught", error_out("An unknown error occured."), 1},
+      {"uncaught-bad-alloc", error_out("Memory allocation/write error."), 1},
+      {"length-error", error_out("Memory allocation/write error."), 1},
       {"blocks", "ok\r\n", 0},
       {"lower", windows_1252_lowered(), 0},
   };

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/memory.h"
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     vop::print_line(p != nullptr ? "allocated" : "null");
   } else if (what == "uncaught") {
     throw std::runtime_error("uncaught");
+  } else if (what == "uncaught-bad-alloc") {
+    throw std::bad_alloc();
+  } else if (what == "length-error") {
+    std::vector<int> too_long;
+    too_long.reserve(impossible_size);
   } else if (what == "blocks") {
     vop::print_line(check_blocks());
   } else if (what == "lower") {
