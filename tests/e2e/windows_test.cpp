@@ -354,6 +354,13 @@ TEST(WindowsOutfile, WhatTheSystemRefusesOrWritesInPlace) {
        .files_before = {{"in.txt", "xa"}, {"out.txt", "old"}},
        .setup = [](const temp_dir& dir) { link(dir.file("out.txt").c_str(), dir.file("other.txt").c_str()); },
        .files_after = {{"out.txt", "xb"}, {"other.txt", "xb"}}},
+      // Wine shows the Unix device that is always full as Z:\dev\full.
+      {.label = "a write the system refuses", .args = {"-o", "-c", "in.txt", "Z:\\dev\\full", "a", "b"},
+       .files_before = {{"in.txt", "aaa"}},
+       .expected_out = error_out("Can not write the outfile: \"Z:\\dev\\full\""), .exit_code = 1},
+      {.label = "an append the system refuses", .args = {"-a", "-p", "in.txt", "Z:\\dev\\full", "a", "b"},
+       .files_before = {{"in.txt", "aaa"}},
+       .expected_out = error_out("Can not write the outfile: \"Z:\\dev\\full\""), .exit_code = 1},
       {.label = "append to a missing outfile", .args = {"-a", "in.txt", "@DIR@\\out.txt", "a", "b"},
        .files_before = {{"in.txt", "xa"}}, .files_after = {{"out.txt", "xb"}}},
       {.label = "append after the old content", .args = {"-a", "in.txt", "out.txt", "a", "b"},
@@ -364,9 +371,12 @@ TEST(WindowsOutfile, WhatTheSystemRefusesOrWritesInPlace) {
 
 TEST(WindowsStreams, NoStandardOutputKeepsTheExitCodes) {
   SKIP_UNLESS_WINDOWS_BUILD();
+  // The output data that cannot reach standard output fails the run.
   temp_dir dir;
+  dir.write("in.txt", "a");
   for (const auto& [args, code] : std::vector<std::pair<std::vector<std::string>, int>>{
-           {{"-v"}, 0}, {{"none.txt", "out.txt", "a", "b"}, 1}}) {
+           {{"-v"}, 0}, {{"none.txt", "out.txt", "a", "b"}, 1}, {{"in.txt", "out.txt", "a", "b"}, 0},
+           {{"in.txt", "-s", "a", "b"}, 1}}) {
     run_request request;
     request.args = args;
     request.cwd = dir.path();
