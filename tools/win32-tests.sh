@@ -38,6 +38,7 @@ cmake --build "$native" -j "$jobs" --target test_e2e
 # standard error and starts background processes that would hold the
 # suite's pipes open.
 export WINEPREFIX=$native/wineprefix
+mkdir -p "$WINEPREFIX"
 export WINEDEBUG=-all
 echo "-- Wine prefix $WINEPREFIX"
 # One server for the whole suite instead of one per case. A server still
