@@ -19,19 +19,6 @@ std::string lines(const std::vector<std::string>& texts) {
 
 std::string error_out(const std::string& message) { return lines({"", message}); }
 
-namespace {
-
-// Every regular file below the directory, by its relative name.
-std::map<std::string, std::string> snapshot(const temp_dir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = fs::relative(e.path(), dir.path()).string();
-    files[rel] = dir.read(rel);
-  }
-  return files;
-}
-
 std::string printable(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {
@@ -50,6 +37,19 @@ std::string printable(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
+// Every regular file below the directory, by its relative name.
+std::map<std::string, std::string> snapshot(const temp_dir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), dir.path()).string();
+    files[rel] = dir.read(rel);
+  }
+  return files;
+}
+
 }  // namespace
 
 void run_case(const e2e_case& c) {
@@ -59,7 +59,14 @@ void run_case(const e2e_case& c) {
   for (const auto& d : c.dirs_before) dir.make_dir(d);
   for (const auto& f : c.files_before) dir.write(f.name, f.bytes);
 
-  const run_result r = run_vop(c.args, dir.path(), c.input);
+  run_request request;
+  request.args = c.args;
+  request.cwd = dir.path();
+  request.input = c.input;
+  request.hold_stdin_open = c.stdin_held_open;
+  request.deadline_seconds = c.stdin_held_open ? 20 : 120;
+  const run_result r = run_program(request);
+  EXPECT_FALSE(r.timed_out) << "the run did not end; did it wait for standard input?";
   EXPECT_EQ(printable(r.out), printable(c.expected_out));
   EXPECT_EQ(r.exit_code, c.exit_code);
   EXPECT_EQ(r.err, "");

@@ -30,6 +30,9 @@ struct e2e_case {
   // (plus whatever files_after names), and nothing else.
   bool nothing_else_changed = false;
   bool windows_too = true;                // also run against the Windows build
+  // Keep standard input open after the input bytes: a run that reads it
+  // before its checks have passed then waits and is killed at the deadline.
+  bool stdin_held_open = false;
 };
 
 // Lines joined with CR LF, each line ended by CR LF: lines({"", "x"}) is
@@ -38,6 +41,9 @@ std::string lines(const std::vector<std::string>& texts);
 
 // What fatal_error prints for a message.
 std::string error_out(const std::string& message);
+
+// Bytes with CR, LF and non-printing bytes spelt out, for readable failures.
+std::string printable(const std::string& bytes);
 
 // Runs one case with gtest expectations.
 void run_case(const e2e_case& c);

@@ -26,5 +26,17 @@ TEST(OptionWalk, OptionListCapacity) {
   for (const auto& c : cases) run_case(c);
 }
 
+// Standard input stays open in these cases: a run that read it before its
+// checks failed would wait instead of printing the message.
+TEST(StandardInput, NotReadBeforeTheChecksPass) {
+  const e2e_case cases[] = {
+      {.label = "options only", .args = {"-i", "-c"}, .expected_out = error_out("No find string selected."), .exit_code = 1, .nothing_else_changed = true, .stdin_held_open = true},
+      {.label = "no find string", .args = {"-s", "-s"}, .input = "abc", .expected_out = error_out("No find string selected."), .exit_code = 1, .nothing_else_changed = true, .stdin_held_open = true},
+      {.label = "existing outfile", .args = {"-s", "out.txt", "a", "b"}, .input = "abc", .files_before = {{"out.txt", "old"}}, .expected_out = error_out("The outfile \"out.txt\" already exists."), .exit_code = 1, .nothing_else_changed = true, .stdin_held_open = true},
+      {.label = "missing directory", .args = {"s", "missing/out.txt", "a", "b"}, .input = "abc", .expected_out = error_out("The output directory \"missing/\" does not exist."), .exit_code = 1, .nothing_else_changed = true, .stdin_held_open = true},
+  };
+  for (const auto& c : cases) run_case(c);
+}
+
 }  // namespace
 }  // namespace vop_test

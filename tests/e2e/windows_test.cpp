@@ -82,24 +82,6 @@ std::string substitute(std::string text, const temp_dir& dir) {
   return text;
 }
 
-std::string printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 32 || c >= 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::set<std::string> files_below(const temp_dir& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,11 +95,17 @@ run_result run_program(const run_request& request) {
   int in_fd = in_pipe[1];
   fcntl(in_fd, F_SETFL, O_NONBLOCK);
   std::size_t fed = 0;
-  if (request.input.empty()) {
-    close(in_fd);
+  // With hold_stdin_open the write end stays with us (held_fd) until the
+  // program has ended.
+  int held_fd = -1;
+  auto input_done = [&] {
+    if (request.hold_stdin_open) held_fd = in_fd;
+    else close(in_fd);
     in_fd = -1;
-  }
+  };
+  if (request.input.empty()) input_done();
   run_result result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.deadline_seconds);
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
   void (*old_pipe)(int) = signal(SIGPIPE, SIG_IGN);
   while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
@@ -107,7 +114,14 @@ run_result run_program(const run_request& request) {
     if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
     if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
-    if (poll(fds, n, -1) < 0) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+      kill(pid, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+    const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    if (poll(fds, n, static_cast<int>(wait_ms)) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -117,10 +131,7 @@ run_result run_program(const run_request& request) {
         ssize_t w = write(in_fd, request.input.data() + fed, request.input.size() - fed);
         if (w > 0) fed += static_cast<std::size_t>(w);
         if (w < 0 && errno != EAGAIN) fed = request.input.size();
-        if (fed == request.input.size()) {
-          close(in_fd);
-          in_fd = -1;
-        }
+        if (fed == request.input.size()) input_done();
       } else {
         char buf[65536];
         ssize_t r = read(fds[i].fd, buf, sizeof buf);
@@ -135,9 +146,12 @@ run_result run_program(const run_request& request) {
     }
   }
   signal(SIGPIPE, old_pipe);
+  for (int fd : {in_fd, out_fd, err_fd})
+    if (fd >= 0) close(fd);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (held_fd >= 0) close(held_fd);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
