@@ -33,6 +33,16 @@ int open_for_appending(const std::string& path, bool& created) {
   return -1;
 }
 
+// Appending asks for read and write access together, as it does on the other
+// platform: an existing file this user may write but not read is refused.
+// The test is a separate one because opening a named pipe for both would
+// make the program its own reader and let a large write wait forever.
+bool readable_when_regular(int fd, const std::string& path) {
+  struct stat entry {};
+  if (fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode)) return true;
+  return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
 bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
 
 // Undoes a failed append as far as the system allows; there is nothing more
@@ -57,6 +67,10 @@ write_outcome append_file(const std::string& name, const std::uint8_t* data, std
   bool created = false;
   const int fd = open_for_appending(path, created);
   if (fd < 0) return write_outcome::cannot_create;
+  if (!created && !readable_when_regular(fd, path)) {
+    close(fd);
+    return write_outcome::cannot_create;
+  }
 
   struct stat entry {};
   const bool regular = fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode);
