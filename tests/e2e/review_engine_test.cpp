@@ -74,6 +74,41 @@ TEST(OutfileReplacement, KeepsTheFileAsTheUserKnowsIt) {
                                                      "shared.txt", "target.txt"}));
 }
 
+// A device is written where it is, never replaced by a regular file. The
+// nodes are made here, so the machine's own devices are never the target.
+TEST(OutfileReplacement, DevicesAreWrittenInPlace) {
+  if (under_launcher()) return;
+  temp_dir dir;
+  if (!make_device_node(dir.file("null"), "null") || !make_device_node(dir.file("full"), "full"))
+    GTEST_SKIP() << "only root may make device nodes";
+  dir.write("in.txt", "abc");
+  const struct {
+    std::vector<std::string> args;
+    std::string expected_out;
+    int exit_code;
+  } cases[] = {
+      {{"-o", "-c", "in.txt", "null", "b", "x"}, lines({"", found(1)}), 0},
+      {{"-a", "-c", "in.txt", "null", "b", "x"}, lines({"", found(1)}), 0},
+      {{"-o", "-c", "in.txt", "full", "b", "x"}, lines({"", "Can not write the outfile: \"full\""}), 1},
+      {{"-a", "-c", "in.txt", "full", "b", "x"}, lines({"", "Can not write the outfile: \"full\""}), 1},
+      // Nothing to write: the device is opened and closed, and that is all.
+      {{"-o", "-c", "in.txt", "full", "abc", ""}, lines({"", found(1)}), 0},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.args[0] + " " + c.args[3];
+    const run_result r = run_vop(c.args, dir.path());
+    EXPECT_EQ(printable(r.out), printable(c.expected_out)) << label;
+    EXPECT_EQ(r.exit_code, c.exit_code) << label;
+    EXPECT_EQ(r.err, "") << label;
+  }
+  for (const std::string node : {"null", "full"}) {
+    struct stat entry {};
+    ASSERT_EQ(lstat(dir.file(node).c_str(), &entry), 0) << node;
+    EXPECT_TRUE(S_ISCHR(entry.st_mode)) << node << " is no longer a device";
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"full", "in.txt", "null"}));
+}
+
 // Runs the binary as the unprivileged account, so that permission bits
 // apply to it; false when this machine cannot do that.
 bool run_unprivileged(const std::vector<std::string>& args, const std::string& cwd, run_result& result) {
