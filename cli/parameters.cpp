@@ -33,9 +33,22 @@ std::vector<std::string> split_command_line(std::string_view line) {
   return words;
 }
 
+namespace {
+
+// The raw command line never changes while the process runs, so it is split
+// once: splitting it afresh for every parameter made a long line cost time
+// in proportion to the square of its length, with a copy of every word each
+// time.
+const std::vector<std::string>& raw_words(const char* line) {
+  static const std::vector<std::string> words = split_command_line(line);
+  return words;
+}
+
+}  // namespace
+
 std::int32_t parameter_count() {
   if (const char* line = raw_command_line()) {
-    const auto words = split_command_line(line);
+    const auto& words = raw_words(line);
     return words.empty() ? 0 : static_cast<std::int32_t>(words.size() - 1);
   }
   return argument_count();
@@ -44,7 +57,7 @@ std::int32_t parameter_count() {
 std::string fetch_parameter(std::int32_t index) {
   if (index < 0) return std::string();
   if (const char* line = raw_command_line()) {
-    const auto words = split_command_line(line);
+    const auto& words = raw_words(line);
     const auto wanted = static_cast<std::size_t>(index) + 1;
     return wanted < words.size() ? words[wanted] : std::string();
   }
