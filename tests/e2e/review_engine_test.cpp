@@ -4,9 +4,6 @@
 // unprivileged user may and may not write.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,9 +99,7 @@ TEST(OutfileReplacement, DevicesAreWrittenInPlace) {
     EXPECT_EQ(r.err, "") << label;
   }
   for (const std::string node : {"null", "full"}) {
-    struct stat entry {};
-    ASSERT_EQ(lstat(dir.file(node).c_str(), &entry), 0) << node;
-    EXPECT_TRUE(S_ISCHR(entry.st_mode)) << node << " is no longer a device";
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir.file(node)))) << node << " is no longer a device";
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"full", "in.txt", "null"}));
 }
@@ -123,7 +118,7 @@ bool run_unprivileged(const std::vector<std::string>& args, const std::string& c
 }
 
 bool can_run_unprivileged(const temp_dir& dir) {
-  if (under_launcher() || !running_as_root() || access("/usr/bin/setpriv", X_OK) != 0) return false;
+  if (under_launcher() || !running_as_root() || !fs::exists("/usr/bin/setpriv")) return false;
   fs::permissions(dir.path(), fs::perms::all);
   run_result r;
   // The usage screen: the binary must be reachable for that account.
