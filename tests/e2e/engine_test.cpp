@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/e2e/case_table.h"
 
@@ -54,7 +55,11 @@ TEST(Outfile, CreateReplaceOrAppend) {
   for (const auto& c : cases) run_case(c);
 }
 
+// The machine's own full device. As root a fault in the device handling
+// could replace the device itself, so root runs the same cases on device
+// nodes made in the test's directory instead (review_engine_test.cpp).
 TEST(Outfile, WriteFailures) {
+  if (geteuid() == 0) GTEST_SKIP() << "runs on private device nodes as root";
   const e2e_case cases[] = {
       {.label = "full device", .args = {"-o", "-c", "in.txt", "/dev/full", "a", "b"}, .files_before = {{"in.txt", "aaa"}}, .expected_out = error_out("Can not write the outfile: \"/dev/full\""), .exit_code = 1, .nothing_else_changed = true, .windows_too = false},
       {.label = "full device, append mode", .args = {"-a", "-p", "in.txt", "/dev/full", "a", "b"}, .files_before = {{"in.txt", "aaa"}}, .expected_out = error_out("Can not write the outfile: \"/dev/full\""), .exit_code = 1, .nothing_else_changed = true, .windows_too = false},

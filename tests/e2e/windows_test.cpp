@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -114,19 +115,25 @@ struct windows_case {
 // appeared (no temporary file left behind).
 void run_windows_case(const windows_case& c) {
   SCOPED_TRACE(c.label);
-  temp_dir dir;
-  for (const auto& d : c.dirs_before) dir.make_dir(d);
-  for (const auto& f : c.files_before) dir.write(f.name, f.bytes);
-  if (c.setup) c.setup(dir);
-
-  run_result r;
-  if (c.raw_line) {
-    r = run_raw_line(substitute(c.line, dir), dir.path(), c.input);
-  } else {
+  auto fresh = std::make_unique<temp_dir>();
+  auto run_once = [&] {
+    const temp_dir& dir = *fresh;
+    for (const auto& d : c.dirs_before) dir.make_dir(d);
+    for (const auto& f : c.files_before) dir.write(f.name, f.bytes);
+    if (c.setup) c.setup(dir);
+    if (c.raw_line) return run_raw_line(substitute(c.line, dir), dir.path(), c.input);
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(substitute(a, dir));
-    r = run_vop(args, dir.path(), c.input);
+    return run_vop(args, dir.path(), c.input);
+  };
+  run_result r = run_once();
+  // A run to which Wine gave an unwritable standard output prints nothing;
+  // it is repeated once from a fresh directory (see run_case).
+  if (r.out.empty() && !c.expected_out.empty()) {
+    fresh = std::make_unique<temp_dir>();
+    r = run_once();
   }
+  const temp_dir& dir = *fresh;
   EXPECT_EQ(printable(r.out), printable(substitute(c.expected_out, dir)));
   EXPECT_EQ(r.exit_code, c.exit_code);
   EXPECT_EQ(r.err, "");
