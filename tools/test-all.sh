@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Vop every way it ships and runs every test suite:
-#   gcc debug, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
+#   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   and the Windows build (mingw-w64) under Wine when those are on the machine.
 # Warnings are errors here, so a warning under either compiler fails the run.
 set -euo pipefail
@@ -20,6 +20,7 @@ run_preset() {
 }
 
 run_preset debug
+run_preset release
 run_preset clang
 run_preset sanitize
 
