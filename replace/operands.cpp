@@ -38,6 +38,21 @@ std::uint8_t* operand_block(std::string_view text) {
   return block;
 }
 
+// The bytes of the text, or under -A of its byte list; an empty text gives an
+// empty operand without being parsed.
+operand build_operand(std::string_view text) {
+  operand op;
+  op.bytes = operand_block(text);
+  if (op.bytes == nullptr) return op;
+  if (byte_lists_selected()) {
+    op.length = parse_byte_list(text, op.bytes);
+  } else {
+    std::memcpy(op.bytes, text.data(), text.size());
+    op.length = static_cast<std::int32_t>(text.size());
+  }
+  return op;
+}
+
 }  // namespace
 
 std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
@@ -69,30 +84,12 @@ void fold_bytes(const std::uint8_t* source, std::uint8_t* target, std::int32_t l
 }
 
 operand build_find_operand(std::string_view find_text) {
-  operand op;
-  op.bytes = operand_block(find_text);
-  if (byte_lists_selected()) {
-    if (op.bytes != nullptr) op.length = parse_byte_list(find_text, op.bytes);
-  } else if (op.bytes != nullptr) {
-    std::memcpy(op.bytes, find_text.data(), find_text.size());
-    op.length = static_cast<std::int32_t>(find_text.size());
-  }
+  operand op = build_operand(find_text);
   if (op.length == 0) fatal_error("No find string selected.");
   return op;
 }
 
-operand build_replace_operand(std::string_view replace_text) {
-  operand op;
-  op.bytes = operand_block(replace_text);
-  if (op.bytes == nullptr) return op;
-  if (byte_lists_selected()) {
-    op.length = parse_byte_list(replace_text, op.bytes);
-  } else {
-    std::memcpy(op.bytes, replace_text.data(), replace_text.size());
-    op.length = static_cast<std::int32_t>(replace_text.size());
-  }
-  return op;
-}
+operand build_replace_operand(std::string_view replace_text) { return build_operand(replace_text); }
 
 void release_operand(operand& op) {
   if (op.bytes != nullptr) free_block(op.bytes);
