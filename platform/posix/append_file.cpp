@@ -34,16 +34,10 @@ int open_for_appending(const std::string& path, bool& created) {
 }
 
 // Appending asks for read and write access together, as it does on the other
-// platform: an existing file this user may write but not read is refused.
-// The test is a separate one because opening a named pipe for both would
-// make the program its own reader and let a large write wait forever.
-bool readable_when_regular(int fd, const std::string& path) {
-  struct stat entry {};
-  if (fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode)) return true;
-  return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
-}
-
-bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
+// platform: an existing regular file this user may write but not read is
+// refused. The test is a separate one because opening a named pipe for both
+// would make the program its own reader and let a large write wait forever.
+bool readable(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
 
 // Undoes a failed append as far as the system allows; there is nothing more
 // to do when even that fails.
@@ -67,22 +61,20 @@ write_outcome append_file(const std::string& name, const std::uint8_t* data, std
   bool created = false;
   const int fd = open_for_appending(path, created);
   if (fd < 0) return write_outcome::cannot_create;
-  if (!created && !readable_when_regular(fd, path)) {
+  struct stat entry {};
+  const bool regular = fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode);
+  if (!created && regular && !readable(path)) {
     close(fd);
     return write_outcome::cannot_create;
   }
-
-  struct stat entry {};
-  const bool regular = fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode);
   const off_t former_size = regular ? entry.st_size : 0;
 
-  const std::int64_t wanted = length > 0 ? length : 0;
-  if (posix::write_fully(fd, data, wanted) != wanted) {
+  if (!posix::wrote_everything(fd, data, length)) {
     undo_append(fd, path, created, regular, former_size);
     close(fd);
     return write_outcome::cannot_write;
   }
-  if (!closed_cleanly(fd)) {
+  if (!posix::closed_cleanly(fd)) {
     undo_append(-1, path, created, regular, former_size);
     return write_outcome::cannot_write;
   }

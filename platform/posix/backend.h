@@ -11,6 +11,14 @@ namespace vop::posix {
 // partial writes and riding out interruptions. Returns how many went out.
 std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count);
 
+// Whether every byte of a write of length bytes went out (none for a length
+// of 0 or less).
+bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length);
+
+// Closes the descriptor; an interrupted close has released it all the same,
+// so only another failure counts.
+bool closed_cleanly(int fd);
+
 // One read of at most capacity bytes, riding out interruptions; 0 at the end
 // or on failure.
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity);

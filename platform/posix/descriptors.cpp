@@ -44,6 +44,13 @@ std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count) {
   return done;
 }
 
+bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length) {
+  const std::int64_t wanted = length > 0 ? length : 0;
+  return write_fully(fd, data, wanted) == wanted;
+}
+
+bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
+
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
   if (capacity <= 0) return 0;
   while (true) {

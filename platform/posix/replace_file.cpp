@@ -17,13 +17,6 @@ namespace {
 
 constexpr int write_flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
 
-bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
-
-bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length) {
-  const std::int64_t wanted = length > 0 ? length : 0;
-  return posix::write_fully(fd, data, wanted) == wanted;
-}
-
 mode_t current_umask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -52,10 +45,10 @@ void take_over_attributes(int fd, const struct stat* existing) {
 
 write_outcome write_through_temporary(int temporary_fd, const std::string& target, const std::uint8_t* data,
                                       std::int32_t length, const struct stat* existing) {
-  bool complete = wrote_everything(temporary_fd, data, length);
+  bool complete = posix::wrote_everything(temporary_fd, data, length);
   // After the write: writing clears set-user and set-group bits again.
   if (complete) take_over_attributes(temporary_fd, existing);
-  if (!closed_cleanly(temporary_fd)) complete = false;
+  if (!posix::closed_cleanly(temporary_fd)) complete = false;
   if (!complete) {
     posix::discard_pending_outfile();
     return write_outcome::cannot_write;
@@ -70,8 +63,8 @@ write_outcome write_in_place(int fd, const std::uint8_t* data, std::int32_t leng
     close(fd);
     return write_outcome::cannot_create;
   }
-  const bool complete = wrote_everything(fd, data, length);
-  if (!closed_cleanly(fd) || !complete) return write_outcome::cannot_write;
+  const bool complete = posix::wrote_everything(fd, data, length);
+  if (!posix::closed_cleanly(fd) || !complete) return write_outcome::cannot_write;
   return write_outcome::written;
 }
 
