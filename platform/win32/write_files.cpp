@@ -176,12 +176,12 @@ write_outcome replace_file(const std::string& name, const std::uint8_t* data, st
   const bool written = file != no_file && win32::write_all(handle, data, length);
   const bool closed = file != no_file && win32::close_entered_file(file);
   if (!written || !closed) {
-    if (win32::withdraw_pending_temp_file()) DeleteFileA(temp_name.c_str());
+    win32::remove_pending_temp_file();
     return write_outcome::cannot_write;
   }
   if (attributes & kept_attributes) SetFileAttributesA(temp_name.c_str(), attributes & kept_attributes);
   if (!move_over(temp_name, name)) {
-    if (win32::withdraw_pending_temp_file()) DeleteFileA(temp_name.c_str());
+    win32::remove_pending_temp_file();
     return write_outcome::cannot_create;
   }
   win32::withdraw_pending_temp_file();
