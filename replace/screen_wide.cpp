@@ -162,8 +162,6 @@ std::int64_t screen_with_width(const search_plan& plan, const std::uint8_t* data
 
 }  // namespace
 
-bool wide_screening_available() { return true; }
-
 std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                     std::int64_t from, std::vector<std::int32_t>& positions) {
   const int width = plan.first_class.count > plan.second_class.count ? plan.first_class.count
@@ -174,8 +172,6 @@ std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t*
 }
 
 #else
-
-bool wide_screening_available() { return false; }
 
 std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                     std::int64_t from, std::vector<std::int32_t>& positions) {

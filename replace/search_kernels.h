@@ -40,14 +40,13 @@ bool plan_can_screen(const search_plan& plan);
 // Screens every position by its two tested bytes and verifies the
 // candidates. Gives up once failed verifications cost more than the scan
 // itself is worth and returns where the search has to go on; returns a
-// position past the last possible occurrence when it is done.
+// position past the last possible occurrence when it is done. Without the
+// SSE2 instructions the wide kernel is the portable one.
 std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                     std::int64_t from, std::vector<std::int32_t>& positions);
 std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data,
                                         std::int32_t data_length, std::int64_t from,
                                         std::vector<std::int32_t>& positions);
-// Whether the wide screening is built in (it needs the SSE2 instructions).
-bool wide_screening_available();
 
 // Linear time in every case, independent of the data.
 void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,
