@@ -58,9 +58,9 @@ void search_and_replace(std::uint8_t* data, const std::string& find_text, const 
     if (output == nullptr) out_of_memory();
   }
 
-  const std::int32_t written =
-      replace_text.empty() ? delete_pass(data, data_size, output, find.length)
-                           : replace_pass(data, data_size, output, find.length, replace.bytes, replace.length);
+  // An empty replace operand (an empty text, or a byte list that yields no
+  // byte) makes this a deletion.
+  const std::int32_t written = replace_pass(data, data_size, output, find.length, replace.bytes, replace.length);
   release_operand(find);
   release_operand(replace);
   write_result(output, written, data, outfile);
