@@ -69,6 +69,11 @@ bool option_present(std::string_view form) {
   return false;
 }
 
+bool option_given(char letter) {
+  const char minus_form[2] = {'-', letter};
+  return option_present(std::string_view(minus_form, 2)) || option_present(std::string_view(&letter, 1));
+}
+
 std::string first_option() { return option_list.empty() ? std::string() : option_list.front(); }
 
 std::int32_t start_position() { return start_value; }

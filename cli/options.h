@@ -20,6 +20,10 @@ std::int32_t walk_options(const std::vector<std::string>& parameters);
 // the minus form first, then the bare one.
 bool option_present(std::string_view form);
 
+// Whether the option of that letter was given in either form: the minus
+// form is asked first, then the bare one.
+bool option_given(char letter);
+
 // The first entry of the option list, or the empty string.
 std::string first_option();
 

@@ -26,7 +26,7 @@ bool name_is_legal(const std::string& name) {
 }
 
 bool may_replace_existing() {
-  return option_present("-a") || option_present("a") || option_present("-o") || option_present("o");
+  return option_given('a') || option_given('o');
 }
 
 }  // namespace

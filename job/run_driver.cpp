@@ -56,7 +56,7 @@ std::int32_t limited_window(std::int32_t size) {
 }
 
 void refuse_binary_data(const std::uint8_t* data, std::int32_t size) {
-  if (option_present("-b") || option_present("b")) return;
+  if (option_given('b')) return;
   if (std::memchr(data, 0, static_cast<std::size_t>(size)) != nullptr)
     fatal_error("Binary input data. Use the \"-b\" option.");
 }

@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void out_of_memory() { fatal_error("Memory allocation/write error."); }
 
-bool ignoring_case() { return option_present("-i") || option_present("i"); }
+bool ignoring_case() { return option_given('i'); }
 
 void search(const std::uint8_t* data, const operand& find) {
   try {

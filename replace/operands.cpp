@@ -27,7 +27,7 @@ std::string_view trim_blanks(std::string_view field) {
   fatal_error("Invalid value: \"" + std::string(field) + "\"");
 }
 
-bool byte_lists_selected() { return option_present("-A") || option_present("A"); }
+bool byte_lists_selected() { return option_given('A'); }
 
 // A block of text.size() bytes, or nullptr for an empty text. Running out of
 // memory here ends the run before anything is searched or written.

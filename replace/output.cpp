@@ -16,7 +16,7 @@ bool to_standard_output(const std::string& outfile) {
   return strings_equal(outfile, "-s") || strings_equal(outfile, "s");
 }
 
-bool appending() { return option_present("-a") || option_present("a"); }
+bool appending() { return option_given('a'); }
 
 void write_to_standard_output(const std::uint8_t* output, std::int32_t output_length) {
   if (output_length == 0) return;

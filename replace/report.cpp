@@ -35,8 +35,8 @@ void print_positions() {
 
 void report_results() {
   const std::int32_t count = static_cast<std::int32_t>(occurrence_positions.size());
-  if ((option_present("-p") || option_present("p")) && count > 0) print_positions();
-  if (option_present("-c") || option_present("c")) {
+  if (option_given('p') && count > 0) print_positions();
+  if (option_given('c')) {
     open_console();
     print_line("");
     print_line("Found: " + format_decimal(count) + " occurence(s).");
