@@ -54,10 +54,10 @@ void undo_append(int fd, const std::string& path, bool created, bool regular, of
 
 write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
   std::string path;
+  // Appending opens the name without refusing links, so a link without a
+  // path of its own is opened through all the same.
   bool through_link = false;
-  if (!posix::system_name(name, path) || !posix::resolve_outfile(path, through_link)) {
-    return write_outcome::cannot_create;
-  }
+  if (!posix::outfile_path(name, path, through_link)) return write_outcome::cannot_create;
   bool created = false;
   const int fd = open_for_appending(path, created);
   if (fd < 0) return write_outcome::cannot_create;

@@ -27,11 +27,12 @@ std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity);
 // the system cannot take at all (one holding a NUL byte).
 bool system_name(const std::string& name, std::string& path);
 
-// Follows a symbolic link at the outfile's name, once, to the file it points
-// to, which need not exist yet. False when the name cannot be resolved.
-// through_link tells of a link that leads to something without a path (an
-// open pipe, say): the name is left as it is and must be opened through.
-bool resolve_outfile(std::string& path, bool& through_link);
+// The outfile's name as the system takes it, with a symbolic link at that
+// name followed once to the file it points to, which need not exist yet.
+// False when the name cannot be taken or resolved. through_link tells of a
+// link that leads to something without a path (an open pipe, say): the name
+// is left as it is and must be opened through.
+bool outfile_path(const std::string& name, std::string& path, bool& through_link);
 
 // The directory part of a path with its trailing "/", or "" for a bare name.
 std::string directory_of(const std::string& path);

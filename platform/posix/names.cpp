@@ -54,8 +54,9 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool resolve_outfile(std::string& path, bool& through_link) {
+bool outfile_path(const std::string& name, std::string& path, bool& through_link) {
   through_link = false;
+  if (!system_name(name, path)) return false;
   struct stat entry {};
   if (lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
   if (!S_ISLNK(entry.st_mode)) return true;

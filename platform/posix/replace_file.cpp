@@ -93,9 +93,7 @@ write_outcome replace_missing(const std::string& target, const std::uint8_t* dat
 write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
   std::string target;
   bool through_link = false;
-  if (!posix::system_name(name, target) || !posix::resolve_outfile(target, through_link)) {
-    return write_outcome::cannot_create;
-  }
+  if (!posix::outfile_path(name, target, through_link)) return write_outcome::cannot_create;
   if (target.empty() || target.back() == '/') return write_outcome::cannot_create;
 
   // From here on the resolved name alone is used, and never followed again.
