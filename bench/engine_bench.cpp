@@ -101,10 +101,14 @@ timing best_of(const bytes& data, const std::string& find, const std::string& re
 // they naturally do, and replacements of the same length.
 std::string text_find(std::size_t length) {
   switch (length) {
-    case 1: return "e";
-    case 6: return " with ";
-    case 15: return "responsibility ";
-    default: return vop_bench::phrase_from(text(), length);
+    case 1:
+      return "e";
+    case 6:
+      return " with ";
+    case 15:
+      return "responsibility ";
+    default:
+      return vop_bench::phrase_from(text(), length);
   }
 }
 
@@ -117,7 +121,8 @@ std::string upper(std::string s) {
 double exact_text_seconds(std::size_t find_length) {
   static std::map<std::size_t, double> cache;
   auto [it, fresh] = cache.try_emplace(find_length, 0.0);
-  if (fresh) it->second = best_of(text(), text_find(find_length), upper(text_find(find_length)), false, baseline_runs).total();
+  if (fresh)
+    it->second = best_of(text(), text_find(find_length), upper(text_find(find_length)), false, baseline_runs).total();
   return it->second;
 }
 
@@ -149,7 +154,8 @@ void text_search(benchmark::State& state, std::size_t find_length, bool ignore_c
   }
   report(state, best, data.size());
   state.counters["x_memcpy"] = best.total() / memcpy_seconds(data);
-  if (ignore_case && how == replacing::same_length) state.counters["x_exact"] = best.total() / exact_text_seconds(find_length);
+  if (ignore_case && how == replacing::same_length)
+    state.counters["x_exact"] = best.total() / exact_text_seconds(find_length);
 }
 
 struct worst_case {

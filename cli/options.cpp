@@ -9,17 +9,17 @@ namespace vop {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> option_table = {
-    "a", "-a", "A", "-A", "b", "-b", "c", "-c", "e", "-e", "h", "-h",
-    "i", "-i", "l", "-l", "o", "-o", "p", "-p", "S", "-S", "v", "-v"};
+constexpr std::array<std::string_view, 24> option_table = {"a", "-a", "A", "-A", "b", "-b", "c", "-c",
+                                                           "e", "-e", "h", "-h", "i", "-i", "l", "-l",
+                                                           "o", "-o", "p", "-p", "S", "-S", "v", "-v"};
 
 std::vector<std::string> option_list;
 std::int32_t start_value = 0;
 std::int32_t length_value = 0;
 
 bool takes_value(std::string_view parameter) {
-  return strings_equal(parameter, "-S") || strings_equal(parameter, "S") ||
-         strings_equal(parameter, "-l") || strings_equal(parameter, "l");
+  return strings_equal(parameter, "-S") || strings_equal(parameter, "S") || strings_equal(parameter, "-l") ||
+         strings_equal(parameter, "l");
 }
 
 bool in_option_table(std::string_view parameter) {

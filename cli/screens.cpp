@@ -56,8 +56,7 @@ void show_usage_screen() {
   print_line("");
   print_line("Vop - Find and replace utility.");
   print_line("");
-  print_line("Call: " + program_name() +
-             " [-options] <infile|-s> <outfile|-s> <find_string> <replace_string>");
+  print_line("Call: " + program_name() + " [-options] <infile|-s> <outfile|-s> <find_string> <replace_string>");
   print_line("");
   print_line("Options:");
   print_line("");

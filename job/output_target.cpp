@@ -12,7 +12,15 @@ namespace {
 bool is_illegal_name_byte(unsigned char c) {
   if (c < 32) return true;
   switch (c) {
-    case '"': case '\\': case '/': case ':': case '*': case '?': case '<': case '>': case '|':
+    case '"':
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '<':
+    case '>':
+    case '|':
       return true;
     default:
       return false;  // 127 to 255 belong to the code page's own characters
@@ -25,16 +33,13 @@ bool name_is_legal(const std::string& name) {
   return true;
 }
 
-bool may_replace_existing() {
-  return option_given('a') || option_given('o');
-}
+bool may_replace_existing() { return option_given('a') || option_given('o'); }
 
 }  // namespace
 
 void check_output_target(const std::string& outfile) {
   const std::string directory = path_part(outfile);
-  if (!directory_exists(directory))
-    fatal_error("The output directory \"" + directory + "\" does not exist.");
+  if (!directory_exists(directory)) fatal_error("The output directory \"" + directory + "\" does not exist.");
 
   const std::string name = name_part(outfile);
   if (!name_is_legal(name)) fatal_error("The outfilename \"" + name + "\" contains illegal characters.");

@@ -44,8 +44,7 @@ bool names_standard_input(const std::string& infile) {
 std::int32_t checked_infile_size(const std::string& infile) {
   const std::int64_t size = size_by_name(infile);
   if (size < 1) fatal_error("The infile \"" + name_part(infile) + "\" has a size of zero.");
-  if (size > largest_infile)
-    fatal_error("The infile \"" + name_part(infile) + "\" is too large (2 GiB or more).");
+  if (size > largest_infile) fatal_error("The infile \"" + name_part(infile) + "\" is too large (2 GiB or more).");
   return static_cast<std::int32_t>(size);
 }
 
@@ -70,8 +69,7 @@ void run_driver(const std::string& infile, const std::string& outfile, const std
   // A file of the placeholder's name wins over standard input.
   const file_id file = open_for_reading(infile);
   const bool from_file = file != no_file;
-  if (!from_file && !names_standard_input(infile))
-    fatal_error("Can not read the infile: \"" + infile + "\"");
+  if (!from_file && !names_standard_input(infile)) fatal_error("Can not read the infile: \"" + infile + "\"");
   const std::int32_t file_size = from_file ? checked_infile_size(infile) : 0;
 
   check_output_target(outfile);

@@ -12,8 +12,8 @@ extern std::int32_t data_size;
 // Builds the operands, searches, runs the pass, writes the output to the
 // outfile or standard output, prints the -p and -c reports and ends the
 // process. Takes over the data buffer.
-[[noreturn]] void search_and_replace(std::uint8_t* data, const std::string& find_text,
-                                     const std::string& replace_text, const std::string& outfile);
+[[noreturn]] void search_and_replace(std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
+                                     const std::string& outfile);
 
 // Writes the output to standard output ("-s" or "s") or the outfile
 // (appended to under -a, else created or replaced), releases both buffers

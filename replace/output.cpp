@@ -28,8 +28,8 @@ void write_to_standard_output(const std::uint8_t* output, std::int32_t output_le
 }
 
 void write_to_outfile(const std::uint8_t* output, std::int32_t output_length, const std::string& outfile) {
-  const write_outcome outcome = appending() ? append_file(outfile, output, output_length)
-                                            : replace_file(outfile, output, output_length);
+  const write_outcome outcome =
+      appending() ? append_file(outfile, output, output_length) : replace_file(outfile, output, output_length);
   if (outcome == write_outcome::cannot_create) fatal_error("Can not create the outfile: \"" + outfile + "\"");
   if (outcome == write_outcome::cannot_write) fatal_error("Can not write the outfile: \"" + outfile + "\"");
 }

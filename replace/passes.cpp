@@ -25,8 +25,8 @@ inline void copy_piece(std::uint8_t* to, std::int64_t room, const std::uint8_t* 
 }
 
 template <bool Replacing>
-std::int64_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
-                     std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length) {
+std::int64_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output, std::int32_t find_length,
+                     const std::uint8_t* replace, std::int32_t replace_length) {
   const auto count = static_cast<std::int32_t>(occurrence_positions.size());
   const std::int64_t output_end = output_length_for(data_length, find_length, replace_length, count);
   // The replacement padded, so that a short one goes out in fixed steps too.

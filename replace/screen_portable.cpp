@@ -2,9 +2,8 @@
 
 namespace vop {
 
-std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data,
-                                        std::int32_t data_length, std::int64_t from,
-                                        std::vector<std::int32_t>& positions) {
+std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                        std::int64_t from, std::vector<std::int32_t>& positions) {
   const std::int64_t find_length = plan.find_length;
   const std::int64_t last = static_cast<std::int64_t>(data_length) - find_length;
   const std::uint8_t* fold = plan.fold;
@@ -16,9 +15,8 @@ std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint
   std::int64_t failed_work = 0;
   std::int64_t p = from;
   while (p <= last) {
-    const bool candidate = fold == nullptr
-                               ? first_at[p] == first && second_at[p] == second
-                               : fold[first_at[p]] == first && fold[second_at[p]] == second;
+    const bool candidate = fold == nullptr ? first_at[p] == first && second_at[p] == second
+                                           : fold[first_at[p]] == first && fold[second_at[p]] == second;
     if (candidate) {
       const std::int64_t difference = first_difference(plan, data + p);
       if (difference == find_length) {

@@ -164,8 +164,7 @@ std::int64_t screen_with_width(const search_plan& plan, const std::uint8_t* data
 
 std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                     std::int64_t from, std::vector<std::int32_t>& positions) {
-  const int width = plan.first_class.count > plan.second_class.count ? plan.first_class.count
-                                                                     : plan.second_class.count;
+  const int width = plan.first_class.count > plan.second_class.count ? plan.first_class.count : plan.second_class.count;
   if (width <= 1) return screen_with_width<1>(plan, data, data_length, from, positions);
   if (width == 2) return screen_with_width<2>(plan, data, data_length, from, positions);
   return screen_with_width<4>(plan, data, data_length, from, positions);

@@ -12,8 +12,8 @@ extern std::vector<std::int32_t> occurrence_positions;
 
 // Leftmost-first, non-overlapping search. Fills occurrence_positions and
 // returns the count.
-std::int32_t find_occurrences(const std::uint8_t* data, const std::uint8_t* find,
-                              std::int32_t data_length, std::int32_t find_length);
+std::int32_t find_occurrences(const std::uint8_t* data, const std::uint8_t* find, std::int32_t data_length,
+                              std::int32_t find_length);
 
 // The same search as find_occurrences over a lower-cased copy of the data,
 // for a find operand that is lower-cased already, without making that copy:
@@ -23,14 +23,13 @@ std::int32_t find_folded_occurrences(const std::uint8_t* data, const std::uint8_
 
 // The exact output length for the occurrences found: data length + count x
 // (replace length - find length). May exceed what a 32-bit size can hold.
-std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length,
-                               std::int32_t replace_length, std::int32_t count);
+std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,
+                               std::int32_t count);
 
 // Copies the data to output with every occurrence replaced (or removed);
 // returns the output length. output holds exactly the output length.
 std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
-                          std::int32_t find_length, const std::uint8_t* replace,
-                          std::int32_t replace_length);
+                          std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length);
 std::int32_t delete_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                          std::int32_t find_length);
 

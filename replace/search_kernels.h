@@ -44,9 +44,8 @@ bool plan_can_screen(const search_plan& plan);
 // SSE2 instructions the wide kernel is the portable one.
 std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                     std::int64_t from, std::vector<std::int32_t>& positions);
-std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data,
-                                        std::int32_t data_length, std::int64_t from,
-                                        std::vector<std::int32_t>& positions);
+std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                        std::int64_t from, std::vector<std::int32_t>& positions);
 
 // Linear time in every case, independent of the data.
 void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,

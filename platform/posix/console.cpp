@@ -1,9 +1,10 @@
+#include "platform/console.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/posix/backend.h"
 
 namespace vop {
@@ -45,8 +46,7 @@ void print_line(std::string_view text) {
   line[text.size() + 1] = '\n';
   // The whole line goes out in one request; the system splitting it is the
   // only reason for a second one.
-  posix::write_fully(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(line),
-                     static_cast<std::int64_t>(length));
+  posix::write_fully(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(line), static_cast<std::int64_t>(length));
   if (line != on_stack) std::free(line);
 }
 

@@ -36,13 +36,20 @@ std::uint32_t code_of_fault(int signal_number, const siginfo_t* info) {
       return access_violation_code;
     case SIGFPE:
       switch (detail) {
-        case FPE_INTDIV: return 0xC0000094u;
-        case FPE_INTOVF: return 0xC0000095u;
-        case FPE_FLTDIV: return 0xC000008Eu;
-        case FPE_FLTOVF: return 0xC0000091u;
-        case FPE_FLTUND: return 0xC0000093u;
-        case FPE_FLTRES: return 0xC000008Fu;
-        default: return 0xC0000090u;
+        case FPE_INTDIV:
+          return 0xC0000094u;
+        case FPE_INTOVF:
+          return 0xC0000095u;
+        case FPE_FLTDIV:
+          return 0xC000008Eu;
+        case FPE_FLTOVF:
+          return 0xC0000091u;
+        case FPE_FLTUND:
+          return 0xC0000093u;
+        case FPE_FLTRES:
+          return 0xC000008Fu;
+        default:
+          return 0xC0000090u;
       }
     case SIGILL:
       return detail == ILL_PRVOPC || detail == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;

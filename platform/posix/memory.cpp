@@ -1,8 +1,8 @@
+#include "platform/memory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-#include "platform/memory.h"
 
 namespace vop {
 namespace {

@@ -1,7 +1,8 @@
+#include "platform/params.h"
+
 #include <limits.h>
 #include <unistd.h>
 
-#include "platform/params.h"
 #include "platform/posix/backend.h"
 
 namespace vop {

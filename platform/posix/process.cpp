@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 
 #include "platform/files.h"
 #include "platform/posix/backend.h"
-#include "platform/process.h"
 
 namespace vop {
 namespace {

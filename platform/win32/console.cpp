@@ -1,8 +1,9 @@
 // Console lines, the raw standard streams and the console-event handler.
+#include "platform/console.h"
+
 #include <atomic>
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/win32/win32_services.h"
 
 namespace vop {
@@ -76,8 +77,7 @@ std::int32_t write_output(const std::uint8_t* data, std::int32_t count) {
   std::int32_t done = 0;
   while (done < count) {
     DWORD written = 0;
-    if (!WriteFile(win32::standard_output, data + done, static_cast<DWORD>(count - done), &written,
-                   nullptr) ||
+    if (!WriteFile(win32::standard_output, data + done, static_cast<DWORD>(count - done), &written, nullptr) ||
         written == 0) {
       break;
     }

@@ -1,5 +1,6 @@
 // Memory blocks from a pool of their own, zero-filled by the system.
 #include "platform/memory.h"
+
 #include "platform/win32/win32_services.h"
 
 namespace vop {

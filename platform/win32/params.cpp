@@ -1,7 +1,8 @@
 // The command line and the program file, as Windows reports them.
+#include "platform/params.h"
+
 #include <cstring>
 
-#include "platform/params.h"
 #include "platform/win32/win32_services.h"
 
 namespace vop {

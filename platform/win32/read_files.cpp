@@ -21,8 +21,8 @@ bool find_entry(const std::string& name, WIN32_FIND_DATAA& entry) {
 HANDLE open_existing_for_reading(const std::string& name) {
   // A directory does not open without backup semantics, so it fails here
   // like a missing file.
-  return CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 }  // namespace
@@ -87,8 +87,7 @@ bool file_entry_exists(const std::string& name) {
   // An entry that another process holds without read sharing, or that this
   // user may not read, is still there.
   WIN32_FIND_DATAA entry;
-  if (!has_wildcard(name) && find_entry(name, entry) &&
-      !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!has_wildcard(name) && find_entry(name, entry) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return true;
   }
   // Devices such as NUL have no directory entry but open.

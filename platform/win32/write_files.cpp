@@ -59,8 +59,8 @@ bool is_link(const std::string& name) {
 // the file at all (read-only, a directory, a sharing conflict, no
 // permission), without changing it.
 outfile_kind inspect_outfile(const std::string& name, DWORD& attributes) {
-  HANDLE probe = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe =
+      CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? outfile_kind::absent : outfile_kind::not_writable;
   }
@@ -103,8 +103,8 @@ HANDLE create_temp_file(const std::string& outfile, std::string& temp_name) {
     std::snprintf(tail, sizeof tail, "~vop%lx-%u.tmp", static_cast<unsigned long>(process), ++serial);
     temp_name = directory + tail;
     if (temp_name.size() >= MAX_PATH) return INVALID_HANDLE_VALUE;
-    HANDLE handle = CreateFileA(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
@@ -128,8 +128,8 @@ bool move_over(const std::string& from, const std::string& to) {
 
 // The plain create: the file emptied and written where it is.
 write_outcome write_in_place(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     // An existing file that may be written but not read.
     handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
@@ -145,8 +145,7 @@ write_outcome write_in_place(const std::string& name, const std::uint8_t* data, 
 
 // The attributes a replaced file keeps; the temporary file is new and has
 // none of them.
-constexpr DWORD kept_attributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 }  // namespace
 
@@ -200,8 +199,8 @@ void cut_back(HANDLE handle, std::uint64_t size) {
 }  // namespace
 
 write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
   const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
   const file_id file = win32::enter_file(handle);

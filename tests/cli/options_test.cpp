@@ -82,8 +82,8 @@ TEST_F(OptionWalk, ValueIsKeptInTheOptionList) {
 }
 
 TEST_F(OptionWalk, ZeroValueIsFatal) {
-  for (const params& p : {params{"-S"}, params{"-S", "0"}, params{"-l", "x5"}, params{"l", "4294967296"},
-                          params{"-S", "+0"}}) {
+  for (const params& p :
+       {params{"-S"}, params{"-S", "0"}, params{"-l", "x5"}, params{"l", "4294967296"}, params{"-S", "+0"}}) {
     SCOPED_TRACE(::testing::PrintToString(p));
     EXPECT_EXIT((reset_options(), walk_options(p)), ::testing::ExitedWithCode(1), "");
   }

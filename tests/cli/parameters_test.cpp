@@ -49,8 +49,7 @@ TEST(SplitCommandLine, LinesWithoutWords) {
   EXPECT_TRUE(split_command_line("").empty());
   EXPECT_TRUE(split_command_line("     ").empty());
   // The line ends at its first NUL byte.
-  EXPECT_EQ(split_command_line(std::string_view("vop a\0b c", 9)),
-            (std::vector<std::string>{"vop", "a"}));
+  EXPECT_EQ(split_command_line(std::string_view("vop a\0b c", 9)), (std::vector<std::string>{"vop", "a"}));
 }
 
 TEST(ParseNumber, ExampleTable) {
@@ -94,7 +93,9 @@ TEST(ParseNumber, ExampleTable) {
       {"18446744073709551617", 1, 1},
       {"$FFFFFFFFFFFFFFFF", -1, -1},
       {"-9223372036854775808", std::numeric_limits<std::int64_t>::min(), 0},
-      {"\x80" "5", 0, 0},
+      {"\x80"
+       "5",
+       0, 0},
       {"5\x80", 5, 5},
       {"$fg", 15, 15},
   };

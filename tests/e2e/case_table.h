@@ -12,24 +12,24 @@
 namespace vop_test {
 
 struct file_spec {
-  std::string name;   // relative to the case directory; "/" separates
+  std::string name;  // relative to the case directory; "/" separates
   std::string bytes;
 };
 
 struct e2e_case {
   std::string label;
   std::vector<std::string> args;
-  std::string input;                      // standard input bytes
-  std::vector<std::string> dirs_before;   // made first
+  std::string input;                     // standard input bytes
+  std::vector<std::string> dirs_before;  // made first
   std::vector<file_spec> files_before;
-  std::string expected_out;               // exact standard output
+  std::string expected_out;  // exact standard output
   int exit_code = 0;
   std::vector<file_spec> files_after;     // exact content expected afterwards
   std::vector<std::string> absent_after;  // names that must not exist afterwards
   // When set, the directory afterwards holds exactly files_before, unchanged
   // (plus whatever files_after names), and nothing else.
   bool nothing_else_changed = false;
-  bool windows_too = true;                // also run against the Windows build
+  bool windows_too = true;  // also run against the Windows build
   // Keep standard input open after the input bytes: a run that reads it
   // before its checks have passed then waits and is killed at the deadline.
   bool stdin_held_open = false;

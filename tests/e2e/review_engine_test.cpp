@@ -20,19 +20,67 @@ std::string found(int count) { return "Found: " + std::to_string(count) + " occu
 
 TEST(SearchThroughTheProgram, LeftmostFirstNonOverlapping) {
   const e2e_case cases[] = {
-      {.label = "aaaa, aa to b", .args = {"-p", "-c", "in.txt", "-s", "aa", "b"}, .files_before = {{"in.txt", "aaaa"}}, .expected_out = "bb" + lines({"", "0", "2", "", found(2)}), .nothing_else_changed = true},
-      {.label = "aaa, aa to b", .args = {"-p", "-c", "in.txt", "-s", "aa", "b"}, .files_before = {{"in.txt", "aaa"}}, .expected_out = "ba" + lines({"", "0", "", found(1)}), .nothing_else_changed = true},
-      {.label = "abcab, ab deleted", .args = {"-p", "in.txt", "out.txt", "ab", ""}, .files_before = {{"in.txt", "abcab"}}, .expected_out = lines({"", "0", "3"}), .files_after = {{"out.txt", "c"}}, .nothing_else_changed = true},
-      {.label = "data equal to the find string", .args = {"-p", "in.txt", "out.txt", "abc", "XY"}, .files_before = {{"in.txt", "abc"}}, .expected_out = lines({"", "0"}), .files_after = {{"out.txt", "XY"}}, .nothing_else_changed = true},
-      {.label = "data equal to the find string, deleted", .args = {"-c", "in.txt", "out.txt", "abc", ""}, .files_before = {{"in.txt", "abc"}}, .expected_out = lines({"", found(1)}), .files_after = {{"out.txt", ""}}, .nothing_else_changed = true},
-      {.label = "occurrence at the very end", .args = {"-p", "in.txt", "-s", "ab", "Y"}, .files_before = {{"in.txt", "xxab"}}, .expected_out = "xxY" + lines({"", "2"}), .nothing_else_changed = true},
-      {.label = "data shorter than the find string", .args = {"-c", "in.txt", "-s", "xxabc", "Y"}, .files_before = {{"in.txt", "xxab"}}, .expected_out = "xxab" + lines({"", found(0)}), .nothing_else_changed = true},
+      {.label = "aaaa, aa to b",
+       .args = {"-p", "-c", "in.txt", "-s", "aa", "b"},
+       .files_before = {{"in.txt", "aaaa"}},
+       .expected_out = "bb" + lines({"", "0", "2", "", found(2)}),
+       .nothing_else_changed = true},
+      {.label = "aaa, aa to b",
+       .args = {"-p", "-c", "in.txt", "-s", "aa", "b"},
+       .files_before = {{"in.txt", "aaa"}},
+       .expected_out = "ba" + lines({"", "0", "", found(1)}),
+       .nothing_else_changed = true},
+      {.label = "abcab, ab deleted",
+       .args = {"-p", "in.txt", "out.txt", "ab", ""},
+       .files_before = {{"in.txt", "abcab"}},
+       .expected_out = lines({"", "0", "3"}),
+       .files_after = {{"out.txt", "c"}},
+       .nothing_else_changed = true},
+      {.label = "data equal to the find string",
+       .args = {"-p", "in.txt", "out.txt", "abc", "XY"},
+       .files_before = {{"in.txt", "abc"}},
+       .expected_out = lines({"", "0"}),
+       .files_after = {{"out.txt", "XY"}},
+       .nothing_else_changed = true},
+      {.label = "data equal to the find string, deleted",
+       .args = {"-c", "in.txt", "out.txt", "abc", ""},
+       .files_before = {{"in.txt", "abc"}},
+       .expected_out = lines({"", found(1)}),
+       .files_after = {{"out.txt", ""}},
+       .nothing_else_changed = true},
+      {.label = "occurrence at the very end",
+       .args = {"-p", "in.txt", "-s", "ab", "Y"},
+       .files_before = {{"in.txt", "xxab"}},
+       .expected_out = "xxY" + lines({"", "2"}),
+       .nothing_else_changed = true},
+      {.label = "data shorter than the find string",
+       .args = {"-c", "in.txt", "-s", "xxabc", "Y"},
+       .files_before = {{"in.txt", "xxab"}},
+       .expected_out = "xxab" + lines({"", found(0)}),
+       .nothing_else_changed = true},
       // A near miss inside a long run: the occurrence starts one byte later
       // than the first candidate.
-      {.label = "overlapping candidate", .args = {"-p", "in.txt", "-s", "aab", "-"}, .files_before = {{"in.txt", "aaab aab"}}, .expected_out = "a- -" + lines({"", "1", "5"}), .nothing_else_changed = true},
-      {.label = "longer replacement", .args = {"-c", "in.txt", "-s", "ab", "<ab>"}, .files_before = {{"in.txt", "abab-ab"}}, .expected_out = "<ab><ab>-<ab>" + lines({"", found(3)}), .nothing_else_changed = true},
-      {.label = "window: replacement of the window alone", .args = {"-S", "3", "-l", "4", "-c", "in.txt", "out.txt", "a", "AA"}, .files_before = {{"in.txt", "aaaaaaaaaa"}}, .expected_out = lines({"", found(4)}), .files_after = {{"out.txt", "AAAAAAAA"}}, .nothing_else_changed = true},
-      {.label = "case folded overlap", .args = {"-i", "-p", "in.txt", "-s", "Aa", "x"}, .files_before = {{"in.txt", "aAaA"}}, .expected_out = "xx" + lines({"", "0", "2"}), .nothing_else_changed = true},
+      {.label = "overlapping candidate",
+       .args = {"-p", "in.txt", "-s", "aab", "-"},
+       .files_before = {{"in.txt", "aaab aab"}},
+       .expected_out = "a- -" + lines({"", "1", "5"}),
+       .nothing_else_changed = true},
+      {.label = "longer replacement",
+       .args = {"-c", "in.txt", "-s", "ab", "<ab>"},
+       .files_before = {{"in.txt", "abab-ab"}},
+       .expected_out = "<ab><ab>-<ab>" + lines({"", found(3)}),
+       .nothing_else_changed = true},
+      {.label = "window: replacement of the window alone",
+       .args = {"-S", "3", "-l", "4", "-c", "in.txt", "out.txt", "a", "AA"},
+       .files_before = {{"in.txt", "aaaaaaaaaa"}},
+       .expected_out = lines({"", found(4)}),
+       .files_after = {{"out.txt", "AAAAAAAA"}},
+       .nothing_else_changed = true},
+      {.label = "case folded overlap",
+       .args = {"-i", "-p", "in.txt", "-s", "Aa", "x"},
+       .files_before = {{"in.txt", "aAaA"}},
+       .expected_out = "xx" + lines({"", "0", "2"}),
+       .nothing_else_changed = true},
   };
   for (const auto& c : cases) run_case(c);
 }
@@ -67,8 +115,8 @@ TEST(OutfileReplacement, KeepsTheFileAsTheUserKnowsIt) {
   EXPECT_EQ(dir.read("other-name.txt"), "one 2");
   EXPECT_TRUE(fs::equivalent(dir.file("shared.txt"), dir.file("other-name.txt")));
   // No temporary file stays behind.
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "kept.txt", "link.txt", "other-name.txt",
-                                                     "shared.txt", "target.txt"}));
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"in.txt", "kept.txt", "link.txt", "other-name.txt", "shared.txt", "target.txt"}));
 }
 
 // A device is written where it is, never replaced by a regular file. The
@@ -141,11 +189,26 @@ TEST(OutfilePermissions, AppendNeedsReadAccessCreateDoesNot) {
     int exit_code;
     std::string content_after;
   } cases[] = {
-      {"append to a write-only file", {"-a", "in.txt", "out.txt", "l", "L"}, 0200, lines({"", "Can not create the outfile: \"out.txt\""}), 1, "old"},
-      {"append to a read-only file", {"-a", "in.txt", "out.txt", "l", "L"}, 0400, lines({"", "Can not create the outfile: \"out.txt\""}), 1, "old"},
+      {"append to a write-only file",
+       {"-a", "in.txt", "out.txt", "l", "L"},
+       0200,
+       lines({"", "Can not create the outfile: \"out.txt\""}),
+       1,
+       "old"},
+      {"append to a read-only file",
+       {"-a", "in.txt", "out.txt", "l", "L"},
+       0400,
+       lines({"", "Can not create the outfile: \"out.txt\""}),
+       1,
+       "old"},
       {"append to a readable and writable file", {"-a", "in.txt", "out.txt", "l", "L"}, 0600, "", 0, "oldheLLo"},
       {"replace a write-only file", {"-o", "in.txt", "out.txt", "l", "L"}, 0200, "", 0, "heLLo"},
-      {"replace a read-only file", {"-o", "in.txt", "out.txt", "l", "L"}, 0400, lines({"", "Can not create the outfile: \"out.txt\""}), 1, "old"},
+      {"replace a read-only file",
+       {"-o", "in.txt", "out.txt", "l", "L"},
+       0400,
+       lines({"", "Can not create the outfile: \"out.txt\""}),
+       1,
+       "old"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -25,13 +25,34 @@ TEST(ReviewOptionWalk, ValueOptionsAtTheCapacity) {
   const file_spec in = {"in.txt", "abc"};
   const e2e_case cases[] = {
       // A zero value is refused before the option would count.
-      {.label = "34th is -S 0", .args = joined(full, {"-S", "0"}), .expected_out = error_out("Invalid number: 0"), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "34th is -S 1", .args = joined(full, {"-S", "1", "in.txt", "-s", "x", "y"}), .files_before = {in}, .expected_out = error_out("Too many options."), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "34th is l with a missing value", .args = joined(full, {"l"}), .expected_out = error_out("Invalid number: "), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "34th is -S 0",
+       .args = joined(full, {"-S", "0"}),
+       .expected_out = error_out("Invalid number: 0"),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "34th is -S 1",
+       .args = joined(full, {"-S", "1", "in.txt", "-s", "x", "y"}),
+       .files_before = {in},
+       .expected_out = error_out("Too many options."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "34th is l with a missing value",
+       .args = joined(full, {"l"}),
+       .expected_out = error_out("Invalid number: "),
+       .exit_code = 1,
+       .nothing_else_changed = true},
       // A value option is one entry, however many parameters it takes.
-      {.label = "33rd is -S 1", .args = joined(std::vector<std::string>(32, "-i"), {"-S", "1", "in.txt", "-s", "x", "y"}), .files_before = {in}, .expected_out = "bc", .nothing_else_changed = true},
+      {.label = "33rd is -S 1",
+       .args = joined(std::vector<std::string>(32, "-i"), {"-S", "1", "in.txt", "-s", "x", "y"}),
+       .files_before = {in},
+       .expected_out = "bc",
+       .nothing_else_changed = true},
       // The walk ends before any screen is looked at.
-      {.label = "-v then 33 more", .args = joined({"-v"}, full), .expected_out = error_out("Too many options."), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "-v then 33 more",
+       .args = joined({"-v"}, full),
+       .expected_out = error_out("Too many options."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
   };
   for (const auto& c : cases) run_case(c);
 }
@@ -40,12 +61,44 @@ TEST(ReviewInfile, PlaceholdersAndNames) {
   const e2e_case cases[] = {
       // A file of the placeholder's name is an infile like any other, with
       // the infile's own refusals.
-      {.label = "empty file s", .args = {"s", "out.txt", "a", "b"}, .input = "from stdin", .files_before = {{"s", ""}}, .expected_out = error_out("The infile \"s\" has a size of zero."), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "file -s with a start beyond it", .args = {"-o", "-S", "3", "-s", "-s", "a", "b"}, .input = "from stdin", .files_before = {{"-s", "abc"}}, .expected_out = lines({"", "Can not seek beyond the data.", "", "Input data size: 3", "Start position: 3"}), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "directory -s reads standard input", .args = {"-S", "5", "-s", "-s", "x", "y"}, .input = "from stdin", .dirs_before = {"-s"}, .expected_out = "stdin", .nothing_else_changed = true},
-      {.label = "a directory with its separator", .args = {"data/", "out.txt", "a", "b"}, .dirs_before = {"data"}, .expected_out = error_out("Can not read the infile: \"data/\""), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "bare minus", .args = {"-", "-s", "a", "b"}, .input = "abc", .expected_out = error_out("Can not read the infile: \"-\""), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "upper-case option letter is no option", .args = {"-O", "in.txt", "out.txt", "a", "b"}, .files_before = {{"in.txt", "abc"}}, .expected_out = error_out("Can not read the infile: \"-O\""), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "empty file s",
+       .args = {"s", "out.txt", "a", "b"},
+       .input = "from stdin",
+       .files_before = {{"s", ""}},
+       .expected_out = error_out("The infile \"s\" has a size of zero."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "file -s with a start beyond it",
+       .args = {"-o", "-S", "3", "-s", "-s", "a", "b"},
+       .input = "from stdin",
+       .files_before = {{"-s", "abc"}},
+       .expected_out = lines({"", "Can not seek beyond the data.", "", "Input data size: 3", "Start position: 3"}),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "directory -s reads standard input",
+       .args = {"-S", "5", "-s", "-s", "x", "y"},
+       .input = "from stdin",
+       .dirs_before = {"-s"},
+       .expected_out = "stdin",
+       .nothing_else_changed = true},
+      {.label = "a directory with its separator",
+       .args = {"data/", "out.txt", "a", "b"},
+       .dirs_before = {"data"},
+       .expected_out = error_out("Can not read the infile: \"data/\""),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "bare minus",
+       .args = {"-", "-s", "a", "b"},
+       .input = "abc",
+       .expected_out = error_out("Can not read the infile: \"-\""),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "upper-case option letter is no option",
+       .args = {"-O", "in.txt", "out.txt", "a", "b"},
+       .files_before = {{"in.txt", "abc"}},
+       .expected_out = error_out("Can not read the infile: \"-O\""),
+       .exit_code = 1,
+       .nothing_else_changed = true},
   };
   for (const auto& c : cases) run_case(c);
 }
@@ -56,14 +109,52 @@ TEST(ReviewOutputTarget, DirectoryNameAndExistence) {
       // The separator after the bar does not count, so the current
       // directory is tested and out.txt is the name; the system then refuses
       // the path.
-      {.label = "separator only after a bar", .args = {"in.txt", "a|b/out.txt", "a", "b"}, .files_before = {in}, .expected_out = error_out("Can not create the outfile: \"a|b/out.txt\""), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "colon after a directory part", .args = {"in.txt", "sub/a:b", "a", "b"}, .dirs_before = {"sub"}, .files_before = {in}, .expected_out = error_out("The outfilename \"a:b\" contains illegal characters."), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "colon inside the directory part", .args = {"in.txt", "d:x/out.txt", "a", "b"}, .files_before = {in}, .expected_out = error_out("The output directory \"d:x/\" does not exist."), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "missing directory below an existing one", .args = {"in.txt", "sub\\none\\out.txt", "a", "b"}, .dirs_before = {"sub"}, .files_before = {in}, .expected_out = error_out("The output directory \"sub\\none\\\" does not exist."), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "existing outfile through a dot path", .args = {"in.txt", "./out.txt", "a", "b"}, .files_before = {in, {"out.txt", "old"}}, .expected_out = error_out("The outfile \"./out.txt\" already exists."), .exit_code = 1, .nothing_else_changed = true},
+      {.label = "separator only after a bar",
+       .args = {"in.txt", "a|b/out.txt", "a", "b"},
+       .files_before = {in},
+       .expected_out = error_out("Can not create the outfile: \"a|b/out.txt\""),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "colon after a directory part",
+       .args = {"in.txt", "sub/a:b", "a", "b"},
+       .dirs_before = {"sub"},
+       .files_before = {in},
+       .expected_out = error_out("The outfilename \"a:b\" contains illegal characters."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "colon inside the directory part",
+       .args = {"in.txt", "d:x/out.txt", "a", "b"},
+       .files_before = {in},
+       .expected_out = error_out("The output directory \"d:x/\" does not exist."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "missing directory below an existing one",
+       .args = {"in.txt", "sub\\none\\out.txt", "a", "b"},
+       .dirs_before = {"sub"},
+       .files_before = {in},
+       .expected_out = error_out("The output directory \"sub\\none\\\" does not exist."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "existing outfile through a dot path",
+       .args = {"in.txt", "./out.txt", "a", "b"},
+       .files_before = {in, {"out.txt", "old"}},
+       .expected_out = error_out("The outfile \"./out.txt\" already exists."),
+       .exit_code = 1,
+       .nothing_else_changed = true},
       // A directory is no existing outfile; creating it fails later.
-      {.label = "directory without a separator, -o", .args = {"-o", "in.txt", "data", "a", "b"}, .dirs_before = {"data"}, .files_before = {in}, .expected_out = error_out("Can not create the outfile: \"data\""), .exit_code = 1, .nothing_else_changed = true},
-      {.label = "directory -s is standard output", .args = {"in.txt", "-s", "a", "b"}, .dirs_before = {"-s"}, .files_before = {in}, .expected_out = "bbc", .nothing_else_changed = true},
+      {.label = "directory without a separator, -o",
+       .args = {"-o", "in.txt", "data", "a", "b"},
+       .dirs_before = {"data"},
+       .files_before = {in},
+       .expected_out = error_out("Can not create the outfile: \"data\""),
+       .exit_code = 1,
+       .nothing_else_changed = true},
+      {.label = "directory -s is standard output",
+       .args = {"in.txt", "-s", "a", "b"},
+       .dirs_before = {"-s"},
+       .files_before = {in},
+       .expected_out = "bbc",
+       .nothing_else_changed = true},
   };
   for (const auto& c : cases) run_case(c);
 }
@@ -136,8 +227,8 @@ TEST_F(ReviewAsOrdinaryUser, UnreadableEntries) {
   fs::permissions(dir.file("writable"), fs::perms::all);
   for (const char* name : {"out.txt", "s", "locked.txt"}) fs::permissions(dir.file(name), fs::perms::none);
   // Enterable but not listable.
-  fs::permissions(dir.file("unlisted"), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
-                                            fs::perms::others_write);
+  fs::permissions(dir.file("unlisted"),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::others_write);
 
   struct perm_case {
     std::string label;
@@ -148,12 +239,28 @@ TEST_F(ReviewAsOrdinaryUser, UnreadableEntries) {
   };
   const perm_case cases[] = {
       // Someone's data is there even when this user may not read it.
-      {"unreadable outfile", {"in.txt", "out.txt", "a", "b"}, "", error_out("The outfile \"out.txt\" already exists."), 1},
-      {"unreadable outfile, -o", {"-o", "in.txt", "out.txt", "a", "b"}, "", error_out("Can not create the outfile: \"out.txt\""), 1},
+      {"unreadable outfile",
+       {"in.txt", "out.txt", "a", "b"},
+       "",
+       error_out("The outfile \"out.txt\" already exists."),
+       1},
+      {"unreadable outfile, -o",
+       {"-o", "in.txt", "out.txt", "a", "b"},
+       "",
+       error_out("Can not create the outfile: \"out.txt\""),
+       1},
       // A placeholder that does not open falls back to standard input.
       {"unreadable file s", {"s", "-s", "d", "D"}, "from stdin", "from stDin", 0},
-      {"unreadable infile", {"locked.txt", "-s", "a", "b"}, "", error_out("Can not read the infile: \"locked.txt\""), 1},
-      {"directory that cannot be listed", {"in.txt", "unlisted/out.txt", "a", "b"}, "", error_out("The output directory \"unlisted/\" does not exist."), 1},
+      {"unreadable infile",
+       {"locked.txt", "-s", "a", "b"},
+       "",
+       error_out("Can not read the infile: \"locked.txt\""),
+       1},
+      {"directory that cannot be listed",
+       {"in.txt", "unlisted/out.txt", "a", "b"},
+       "",
+       error_out("The output directory \"unlisted/\" does not exist."),
+       1},
       {"directory that can be listed", {"in.txt", "writable\\out.txt", "a", "b"}, "", "", 0},
   };
   for (const auto& c : cases) {

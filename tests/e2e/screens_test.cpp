@@ -85,8 +85,7 @@ TEST(Screens, EachScreenByteForByte) {
 TEST(Screens, ExamplesScreenHasSixteenLines) {
   const run_result r = run_vop({"-e"});
   std::size_t line_ends = 0;
-  for (std::size_t at = r.out.find("\r\n"); at != std::string::npos; at = r.out.find("\r\n", at + 2))
-    ++line_ends;
+  for (std::size_t at = r.out.find("\r\n"); at != std::string::npos; at = r.out.find("\r\n", at + 2)) ++line_ends;
   EXPECT_EQ(line_ends, 16u);
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -101,13 +100,32 @@ TEST(Screens, OnlyTheFirstOptionSelectsAScreen) {
       {.label = "e -v", .args = {"e", "-v"}, .expected_out = examples_screen(name), .nothing_else_changed = true},
       {.label = "v before h", .args = {"v", "h", "e"}, .expected_out = version_screen(), .nothing_else_changed = true},
       // The list holds the value of -S, not the option, so -v is second here.
-      {.label = "-S 3 -v", .args = {"-S", "3", "-v"}, .expected_out = no_find, .exit_code = 1, .nothing_else_changed = true},
+      {.label = "-S 3 -v",
+       .args = {"-S", "3", "-v"},
+       .expected_out = no_find,
+       .exit_code = 1,
+       .nothing_else_changed = true},
       // A screen comes before anything the positional parameters could fail.
-      {.label = "-h with a missing infile", .args = {"-h", "missing.txt", "out.txt", "a", "b"}, .expected_out = usage_screen(name), .nothing_else_changed = true},
-      {.label = "-v with an existing outfile", .args = {"-v", "in.txt", "out.txt", "a", "b"}, .files_before = {{"in.txt", "abc"}, {"out.txt", "old"}}, .expected_out = version_screen(), .nothing_else_changed = true},
-      {.label = "-e with empty stdin", .args = {"-e", "-s", "-s", "a", "b"}, .expected_out = examples_screen(name), .nothing_else_changed = true},
+      {.label = "-h with a missing infile",
+       .args = {"-h", "missing.txt", "out.txt", "a", "b"},
+       .expected_out = usage_screen(name),
+       .nothing_else_changed = true},
+      {.label = "-v with an existing outfile",
+       .args = {"-v", "in.txt", "out.txt", "a", "b"},
+       .files_before = {{"in.txt", "abc"}, {"out.txt", "old"}},
+       .expected_out = version_screen(),
+       .nothing_else_changed = true},
+      {.label = "-e with empty stdin",
+       .args = {"-e", "-s", "-s", "a", "b"},
+       .expected_out = examples_screen(name),
+       .nothing_else_changed = true},
       // Options after the infile are positional text.
-      {.label = "-v after the infile", .args = {"in.txt", "-s", "x", "y", "-v"}, .files_before = {{"in.txt", "abc"}}, .expected_out = "abc", .files_after = {{"in.txt", "abc"}}, .nothing_else_changed = true},
+      {.label = "-v after the infile",
+       .args = {"in.txt", "-s", "x", "y", "-v"},
+       .files_before = {{"in.txt", "abc"}},
+       .expected_out = "abc",
+       .files_after = {{"in.txt", "abc"}},
+       .nothing_else_changed = true},
   };
   for (const auto& c : cases) run_case(c);
 }

@@ -43,7 +43,7 @@ TEST(PathParts, QuotesEndTheName) {
       {"\"C:\\Program Files\\vop.exe\"", "vop.exe", "\"C:\\Program Files\\"},
       {"\"", "", ""},
       {"\"\"", "", ""},
-      {"ab\"cd", "ab", ""},         // the name ends before any quote
+      {"ab\"cd", "ab", ""},          // the name ends before any quote
       {"dir\\\"x\"y", "", "dir\\"},  // a quote right after the separator
       {"d/ab\"c/de", "de", "d/ab\"c/"},
   };

@@ -1,4 +1,6 @@
 // The reading side of the file service and the name queries, on real files.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "tests/support/posix_tools.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,9 +1,9 @@
+#include "platform/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
-
-#include "platform/memory.h"
 
 namespace vop {
 namespace {

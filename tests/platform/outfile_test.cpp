@@ -135,9 +135,9 @@ TEST(ReplaceFile, WhatCannotBeCreated) {
   fs::create_symlink("sub", dir.file("to-dir"));
   fs::create_symlink("loop", dir.file("loop"));
   dir.write("file.txt", "x");
-  for (const std::string& name : {dir.file("sub"), dir.file("sub") + "/", dir.file("to-dir"), dir.file("loop"),
-                                  dir.file("missing/out.txt"), dir.file("file.txt/out.txt"), std::string(),
-                                  std::string("a\0b", 3)}) {
+  for (const std::string& name :
+       {dir.file("sub"), dir.file("sub") + "/", dir.file("to-dir"), dir.file("loop"), dir.file("missing/out.txt"),
+        dir.file("file.txt/out.txt"), std::string(), std::string("a\0b", 3)}) {
     EXPECT_EQ(replace_with(name, "new"), write_outcome::cannot_create) << name;
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"file.txt", "loop", "sub", "to-dir"}));

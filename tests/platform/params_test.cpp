@@ -1,9 +1,10 @@
+#include "platform/params.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/params.h"
 #include "platform/process.h"
 
 namespace vop {

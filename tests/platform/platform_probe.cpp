@@ -40,9 +40,12 @@ void print(const std::string& text) {
 
 const char* outcome_name(vop::write_outcome outcome) {
   switch (outcome) {
-    case vop::write_outcome::written: return "written";
-    case vop::write_outcome::cannot_create: return "cannot_create";
-    case vop::write_outcome::cannot_write: return "cannot_write";
+    case vop::write_outcome::written:
+      return "written";
+    case vop::write_outcome::cannot_create:
+      return "cannot_create";
+    case vop::write_outcome::cannot_write:
+      return "cannot_write";
   }
   return "?";
 }

@@ -1,11 +1,11 @@
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
-
-#include "platform/text.h"
 
 namespace vop {
 namespace {

@@ -46,8 +46,7 @@ TEST(Core, SizesTheOutputByTheExactLength) {
   vop_test::temp_dir dir;
   const std::string pattern = "ab" + std::string(99998, '-');
   const std::string replace(30000, 'x');
-  const vop_test::run_result r =
-      run_engine_probe({"20000000", pattern, "ab", replace, "out.bin", "-c"}, dir.path());
+  const vop_test::run_result r = run_engine_probe({"20000000", pattern, "ab", replace, "out.bin", "-c"}, dir.path());
   EXPECT_EQ(r.out, "\r\nFound: 200 occurence(s).\r\n");
   EXPECT_EQ(r.exit_code, 0);
   const std::string out = dir.read("out.bin");

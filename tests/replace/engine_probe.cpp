@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   if (data == nullptr) vop::fatal_error("no data block");
   const std::string pattern = argv[2];
   if (pattern.empty()) vop::fatal_error("empty fill pattern");
-  for (std::int32_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(i) % pattern.size()]);
+  for (std::int32_t i = 0; i < size; ++i)
+    data[i] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(i) % pattern.size()]);
   vop::data_size = size;
   vop::search_and_replace(data, argv[3], argv[4], argv[5]);
 }

@@ -1,3 +1,5 @@
+#include "replace/operands.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "cli/options.h"
 #include "platform/text.h"
-#include "replace/operands.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ TEST(ParseByteList, ReadsTheValuesOfTheList) {
 TEST(ParseByteListDeathTest, RefusesBadValuesWithExitCode1) {
   // The exact message bytes are checked end to end; here only that each
   // refusal ends the process with exit code 1.
-  const char* const refused[] = {"256", "-1", "4294967361", "abc", "0x41", "$0", "+0", "-0", "65,abc",
-                                 "65,300", "\t0"};
+  const char* const refused[] = {"256", "-1", "4294967361", "abc", "0x41", "$0", "+0", "-0", "65,abc", "65,300", "\t0"};
   for (const char* text : refused) {
     bytes target(64);
     EXPECT_EXIT(vop::parse_byte_list(text, target.data()), ::testing::ExitedWithCode(1), "") << text;

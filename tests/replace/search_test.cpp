@@ -1,12 +1,13 @@
+#include "replace/search.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "replace/operands.h"
-#include "replace/search.h"
 #include "replace/fold_table.h"
+#include "replace/operands.h"
 #include "replace/search_kernels.h"
 
 namespace {
@@ -180,7 +181,8 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
       const std::string find = fold_case ? folded(c.find) : c.find;
       const std::size_t from = c.data.empty() ? 0 : rng() % c.data.size();
       positions expected;
-      for (std::int32_t p : plain_scan(data.substr(from), find)) expected.push_back(p + static_cast<std::int32_t>(from));
+      for (std::int32_t p : plain_scan(data.substr(from), find))
+        expected.push_back(p + static_cast<std::int32_t>(from));
 
       std::vector<std::uint8_t> block(c.data.begin(), c.data.end());
       const std::int32_t n = static_cast<std::int32_t>(block.size());
@@ -199,8 +201,8 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
           for (std::int32_t p : plain_scan(data.substr(static_cast<std::size_t>(stop)), find))
             screened.push_back(p + static_cast<std::int32_t>(stop));
         }
-        ASSERT_EQ(screened, expected) << (wide ? "wide" : "portable") << ": data \"" << c.data << "\" find \""
-                                      << c.find << "\" from " << from;
+        ASSERT_EQ(screened, expected) << (wide ? "wide" : "portable") << ": data \"" << c.data << "\" find \"" << c.find
+                                      << "\" from " << from;
       }
     }
   }

@@ -62,7 +62,8 @@ int open_descriptor_count() {
 }
 
 bool descriptor_is_null_device(int fd) {
-  struct stat entry {}, null_device {};
+  struct stat entry {
+  }, null_device{};
   if (fstat(fd, &entry) != 0 || stat("/dev/null", &null_device) != 0) return false;
   return S_ISCHR(entry.st_mode) && entry.st_rdev == null_device.st_rdev;
 }

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -59,8 +59,7 @@ run_result run_program(const run_request& request) {
   for (const auto& a : request.args) argv_text.push_back(a);
 
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
-    throw std::runtime_error("pipe failed");
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -68,8 +67,7 @@ run_result run_program(const run_request& request) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      close(fd);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (request.close_stdin) close(0);
     if (request.close_stdout) close(1);
     if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
@@ -99,8 +97,10 @@ run_result run_program(const run_request& request) {
   // program has ended.
   int held_fd = -1;
   auto input_done = [&] {
-    if (request.hold_stdin_open) held_fd = in_fd;
-    else close(in_fd);
+    if (request.hold_stdin_open)
+      held_fd = in_fd;
+    else
+      close(in_fd);
     in_fd = -1;
   };
   if (request.input.empty()) input_done();
@@ -157,8 +157,7 @@ run_result run_program(const run_request& request) {
   return result;
 }
 
-run_result run_vop(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& input) {
+run_result run_vop(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
   run_request request;
   request.args = args;
   request.cwd = cwd;

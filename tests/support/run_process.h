@@ -11,31 +11,30 @@ namespace vop_test {
 
 struct run_request {
   std::vector<std::string> args;
-  std::string input;            // bytes on standard input
-  std::string cwd;              // empty: the test's own working directory
-  bool close_stdin = false;     // start with descriptor 0 closed
-  bool close_stdout = false;    // start with descriptor 1 closed
+  std::string input;          // bytes on standard input
+  std::string cwd;            // empty: the test's own working directory
+  bool close_stdin = false;   // start with descriptor 0 closed
+  bool close_stdout = false;  // start with descriptor 1 closed
   // Leave standard input open (after the input bytes) until the program has
   // ended, so a program that reads it too early waits until the deadline.
   bool hold_stdin_open = false;
-  int deadline_seconds = 120;   // the program is killed after this long
-  std::string program;          // empty: VOP_EXE
-  std::vector<std::string> env; // extra NAME=value entries
+  int deadline_seconds = 120;    // the program is killed after this long
+  std::string program;           // empty: VOP_EXE
+  std::vector<std::string> env;  // extra NAME=value entries
 };
 
 struct run_result {
   std::string out;
   std::string err;
-  int exit_code = -1;   // -1 when ended by a signal
-  int signal = 0;       // the signal that ended it, or 0
+  int exit_code = -1;      // -1 when ended by a signal
+  int signal = 0;          // the signal that ended it, or 0
   bool timed_out = false;  // killed at the deadline
 };
 
 run_result run_program(const run_request& request);
 
 // Shorthand: run VOP_EXE with args in cwd, feeding input.
-run_result run_vop(const std::vector<std::string>& args, const std::string& cwd = "",
-                   const std::string& input = "");
+run_result run_vop(const std::vector<std::string>& args, const std::string& cwd = "", const std::string& input = "");
 
 // The path of the binary under test, and its file name as the screens show it.
 std::string vop_exe();
