@@ -5,6 +5,7 @@
 #include "cli/options.h"
 #include "cli/parameters.h"
 #include "cli/screens.h"
+#include "common/option_list.h"
 #include "job/run_driver.h"
 #include "platform/process.h"
 
@@ -29,5 +30,4 @@ int main(int argc, char** argv) {
     return index < count ? parameters[static_cast<std::size_t>(index)] : std::string();
   };
   vop::run_driver(positional(0), positional(1), positional(2), positional(3));
-  vop::end_process(0);
 }

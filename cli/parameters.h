@@ -1,5 +1,4 @@
-// Command-line parameters: splitting, fetching, number parsing and the
-// equality test by which options and placeholders are recognised.
+// Command-line parameters: splitting the raw line and fetching its words.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +18,5 @@ std::int32_t parameter_count();
 // Parameter index (0 is the first after the program name); the empty string
 // at or beyond the count.
 std::string fetch_parameter(std::int32_t index);
-
-// Decimal, "$" hexadecimal or "%" binary, an optional sign, 64-bit
-// wrap-around; stops at the first byte that is not a digit. Never fails.
-std::int64_t parse_number(std::string_view text);
-
-// Byte-exact, case-sensitive equality.
-bool strings_equal(std::string_view a, std::string_view b);
 
 }  // namespace vop

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/paths.h"
+#include "common/paths.h"
 #include "platform/console.h"
 #include "platform/params.h"
 

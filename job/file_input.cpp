@@ -1,4 +1,4 @@
-#include "cli/options.h"
+#include "common/option_list.h"
 #include "job/input.h"
 #include "platform/memory.h"
 #include "platform/process.h"

@@ -1,7 +1,7 @@
 #include "job/output_target.h"
 
-#include "cli/options.h"
-#include "job/paths.h"
+#include "common/option_list.h"
+#include "common/paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
 

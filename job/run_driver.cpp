@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "cli/options.h"
-#include "cli/parameters.h"
 #include "cli/screens.h"
+#include "common/option_list.h"
+#include "common/parameter_text.h"
+#include "common/paths.h"
+#include "common/sizes.h"
 #include "job/input.h"
 #include "job/output_target.h"
-#include "job/paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "replace/core.h"
@@ -15,8 +16,6 @@
 namespace vop {
 
 namespace {
-
-constexpr std::int64_t largest_infile = 2147483647;
 
 // Only the first option can ask for a screen; a screen ends the run before
 // anything else is looked at.
@@ -44,7 +43,7 @@ bool names_standard_input(const std::string& infile) {
 std::int32_t checked_infile_size(const std::string& infile) {
   const std::int64_t size = size_by_name(infile);
   if (size < 1) fatal_error("The infile \"" + name_part(infile) + "\" has a size of zero.");
-  if (size > largest_infile) fatal_error("The infile \"" + name_part(infile) + "\" is too large (2 GiB or more).");
+  if (size > largest_size) fatal_error("The infile \"" + name_part(infile) + "\" is too large (2 GiB or more).");
   return static_cast<std::int32_t>(size);
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "cli/options.h"
+#include "common/option_list.h"
+#include "common/sizes.h"
 #include "job/input.h"
 #include "platform/console.h"
 #include "platform/memory.h"
@@ -12,11 +13,9 @@ namespace {
 
 constexpr std::int64_t read_step = 102400;
 constexpr std::int64_t least_room = 100;
-constexpr std::int64_t largest_input = 2147483647;
 // Enough to take one read step past the largest input, so that an input one
 // byte too large is seen as such instead of looking like a full buffer.
-constexpr std::int64_t largest_capacity = largest_input + read_step;
-constexpr std::int64_t largest_request = std::int64_t{1} << 30;
+constexpr std::int64_t largest_capacity = largest_size + read_step;
 
 // The buffer doubles, so a large input costs a few copies instead of one
 // copy per read step.
@@ -37,11 +36,11 @@ input_window read_standard_input() {
   std::int64_t total = 0;
   for (;;) {
     std::int64_t room = capacity - total;
-    if (room > largest_request) room = largest_request;
+    if (room > largest_size) room = largest_size;
     const std::int32_t got = read_input(data + total, static_cast<std::int32_t>(room));
     if (got <= 0) break;
     total += got;
-    if (total > largest_input) fatal_error("The input data is too large (2 GiB or more).");
+    if (total > largest_size) fatal_error("The input data is too large (2 GiB or more).");
     if (capacity - total < least_room) {
       capacity = grown_capacity(capacity, total);
       std::uint8_t* grown = realloc_block(data, capacity);

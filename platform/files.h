@@ -1,6 +1,7 @@
-// The file service. Names are passed as the user typed them; each platform
-// maps them to its own form. Every open file is kept in a table so that the
-// end of the process closes whatever is still open.
+// The file service for reading and for the tests by name. Names are passed
+// as the user typed them; each platform maps them to its own form. Every open
+// file is kept in a table so that the end of the process closes whatever is
+// still open.
 #pragma once
 
 #include <cstdint>
@@ -37,17 +38,5 @@ bool directory_exists(const std::string& directory_part);
 
 // Whether a non-directory entry of that name exists, readable or not.
 bool file_entry_exists(const std::string& name);
-
-enum class write_outcome { written, cannot_create, cannot_write };
-
-// Replaces the file's content with the bytes, never leaving a half-written or
-// emptied file behind: the bytes go to a temporary file beside it that is
-// then renamed over it (in place for devices, pipes and hard-linked files).
-write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
-
-// Appends the bytes to the file, creating it when missing. A failed write
-// cuts the file back to its former size, or removes it when this call
-// created it.
-write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
 
 }  // namespace vop

@@ -1,12 +1,13 @@
 #include "replace/core.h"
 
-#include <limits>
 #include <new>
 
-#include "cli/options.h"
+#include "common/option_list.h"
+#include "common/sizes.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "replace/operands.h"
+#include "replace/output.h"
 #include "replace/search.h"
 
 namespace vop {
@@ -50,7 +51,7 @@ void search_and_replace(std::uint8_t* data, const std::string& find_text, const 
 
   const std::int32_t count = static_cast<std::int32_t>(occurrence_positions.size());
   const std::int64_t output_length = output_length_for(data_size, find.length, replace.length, count);
-  if (output_length > std::numeric_limits<std::int32_t>::max()) out_of_memory();
+  if (output_length > largest_size) out_of_memory();
   // An output of length 0 needs no block.
   std::uint8_t* output = nullptr;
   if (output_length > 0) {

@@ -1,3 +1,5 @@
+// The search-and-replace core: from the data window to the output and the
+// reports.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +16,5 @@ extern std::int32_t data_size;
 // process. Takes over the data buffer.
 [[noreturn]] void search_and_replace(std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
                                      const std::string& outfile);
-
-// Writes the output to standard output ("-s" or "s") or the outfile
-// (appended to under -a, else created or replaced), releases both buffers
-// and goes on to the reports. A failed write ends the run with its message.
-[[noreturn]] void write_result(std::uint8_t* output, std::int32_t output_length, std::uint8_t* data,
-                               const std::string& outfile);
-
-// Prints the -p positions and the -c count, then ends the process with
-// exit code 0.
-[[noreturn]] void report_results();
 
 }  // namespace vop

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/options.h"
-#include "cli/parameters.h"
+#include "common/option_list.h"
+#include "common/parameter_text.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "replace/fold_table.h"

@@ -1,12 +1,14 @@
+#include "replace/output.h"
+
 #include <string>
 
-#include "cli/options.h"
-#include "cli/parameters.h"
+#include "common/option_list.h"
+#include "common/parameter_text.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/outfiles.h"
 #include "platform/process.h"
-#include "replace/core.h"
+#include "replace/report.h"
 
 namespace vop {
 
@@ -27,11 +29,30 @@ void write_to_standard_output(const std::uint8_t* output, std::int32_t output_le
   if (written < output_length) fatal_error("Can not write the output data.");
 }
 
+outfile_mode chosen_mode() {
+  if (appending()) return outfile_mode::append;
+  return option_given('o') ? outfile_mode::overwrite : outfile_mode::create;
+}
+
+void end_with(write_outcome outcome, const std::string& outfile) {
+  switch (outcome) {
+    case write_outcome::written:
+      return;
+    case write_outcome::cannot_create:
+      fatal_error("Can not create the outfile: \"" + outfile + "\"");
+    case write_outcome::cannot_write:
+      fatal_error("Can not write the outfile: \"" + outfile + "\"");
+    case write_outcome::already_exists:
+      // The name was taken while the run worked, as if it had been there at
+      // the check.
+      fatal_error("The outfile \"" + outfile + "\" already exists.");
+  }
+}
+
 void write_to_outfile(const std::uint8_t* output, std::int32_t output_length, const std::string& outfile) {
-  const write_outcome outcome =
-      appending() ? append_file(outfile, output, output_length) : replace_file(outfile, output, output_length);
-  if (outcome == write_outcome::cannot_create) fatal_error("Can not create the outfile: \"" + outfile + "\"");
-  if (outcome == write_outcome::cannot_write) fatal_error("Can not write the outfile: \"" + outfile + "\"");
+  end_with(open_outfile(outfile, chosen_mode(), output_length), outfile);
+  end_with(write_outfile(output, output_length), outfile);
+  end_with(close_outfile(), outfile);
 }
 
 }  // namespace

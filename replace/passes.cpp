@@ -92,9 +92,4 @@ std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, st
   return static_cast<std::int32_t>(written);
 }
 
-std::int32_t delete_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
-                         std::int32_t find_length) {
-  return static_cast<std::int32_t>(rebuild<false>(data, data_length, output, find_length, nullptr, 0));
-}
-
 }  // namespace vop

@@ -1,10 +1,11 @@
+#include "replace/report.h"
+
 #include <string>
 
-#include "cli/options.h"
+#include "common/option_list.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "replace/core.h"
 #include "replace/search.h"
 
 namespace vop {

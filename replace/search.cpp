@@ -9,7 +9,7 @@ std::vector<std::int32_t> occurrence_positions;
 
 namespace {
 
-// The screening finds the occurrences fast in ordinary data; where its
+// The prefilter finds the occurrences fast in ordinary data; where its
 // candidates keep failing late, the two-way search takes over from the first
 // position not yet examined, so the whole search stays linear.
 std::int32_t search_with(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length) {
@@ -20,7 +20,7 @@ std::int32_t search_with(const search_plan& plan, const std::uint8_t* data, std:
   if (plan.first_class.count == 0 || plan.second_class.count == 0) return 0;
 
   std::int64_t from = 0;
-  if (plan_can_screen(plan)) from = screen_and_verify_wide(plan, data, data_length, 0, occurrence_positions);
+  if (plan_can_prefilter(plan)) from = prefilter_and_verify_wide(plan, data, data_length, 0, occurrence_positions);
   if (from <= static_cast<std::int64_t>(data_length) - find_length)
     two_way_search(plan, data, data_length, from, occurrence_positions);
   return static_cast<std::int32_t>(occurrence_positions.size());

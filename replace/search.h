@@ -7,7 +7,7 @@
 namespace vop {
 
 // Ascending, non-overlapping 0-based offsets of the occurrences in the data
-// window, filled once by find_occurrences.
+// window, filled by the search (find_occurrences or find_folded_occurrences).
 extern std::vector<std::int32_t> occurrence_positions;
 
 // Leftmost-first, non-overlapping search. Fills occurrence_positions and
@@ -26,11 +26,10 @@ std::int32_t find_folded_occurrences(const std::uint8_t* data, const std::uint8_
 std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,
                                std::int32_t count);
 
-// Copies the data to output with every occurrence replaced (or removed);
-// returns the output length. output holds exactly the output length.
+// Copies the data to output with every occurrence replaced, or removed when
+// the replacement is empty; returns the output length. output holds exactly
+// the output length.
 std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                           std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length);
-std::int32_t delete_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
-                         std::int32_t find_length);
 
 }  // namespace vop

@@ -31,21 +31,21 @@ struct search_plan {
 
 search_plan make_search_plan(const std::uint8_t* find, std::int32_t find_length, const std::uint8_t* fold);
 
-// Whether the operand's two tested bytes can be screened side by side.
-bool plan_can_screen(const search_plan& plan);
+// Whether the operand's two tested bytes can be prefiltered side by side.
+bool plan_can_prefilter(const search_plan& plan);
 
 // Every kernel appends the occurrences beginning at or after `from` to
 // `positions`, leftmost first and non-overlapping.
 
-// Screens every position by its two tested bytes and verifies the
+// Prefilters every position by its two tested bytes and verifies the
 // candidates. Gives up once failed verifications cost more than the scan
 // itself is worth and returns where the search has to go on; returns a
 // position past the last possible occurrence when it is done. Without the
 // SSE2 instructions the wide kernel is the portable one.
-std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                    std::int64_t from, std::vector<std::int32_t>& positions);
-std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                        std::int64_t from, std::vector<std::int32_t>& positions);
+std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                       std::int64_t from, std::vector<std::int32_t>& positions);
+std::int64_t prefilter_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                           std::int64_t from, std::vector<std::int32_t>& positions);
 
 // Linear time in every case, independent of the data.
 void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,

@@ -8,7 +8,7 @@ namespace {
 
 // A rough guess of how often each byte turns up in the data people feed a
 // text tool, as a share of the bytes: prose and source text, with a nod to
-// binary files (0x00 and 0xFF). The screening tests the two rarest bytes of
+// binary files (0x00 and 0xFF). The prefilter tests the two rarest bytes of
 // the find operand, so that few positions survive it; under case folding a
 // class's share is the sum of its members', so the shares must fall off
 // like real frequencies do, steeply, and not like ranks.
@@ -42,7 +42,7 @@ byte_class class_of(std::uint8_t find_byte, const std::uint8_t* fold) {
 }
 
 // How many positions a class lets through, roughly. A class that cannot be
-// screened at all must never be picked while another can.
+// prefiltered at all must never be picked while another can.
 double class_weight(const byte_class& c) {
   if (c.count == 0) return 0;
   if (c.count > 4) return 1e9;
@@ -87,7 +87,7 @@ search_plan make_search_plan(const std::uint8_t* find, std::int32_t find_length,
   return plan;
 }
 
-bool plan_can_screen(const search_plan& plan) {
+bool plan_can_prefilter(const search_plan& plan) {
   return plan.first_class.count >= 1 && plan.first_class.count <= 4 && plan.second_class.count >= 1 &&
          plan.second_class.count <= 4;
 }

@@ -46,7 +46,7 @@ void reset_file_table();
 // not on record.
 void block_console_events();
 void unblock_console_events();
-void install_console_event_handlers();
+void register_console_event_handler();
 
 // The temporary outfile on record, if any. Creating one records it; commit
 // renames it over the target; discard removes it. Removal on the
@@ -59,10 +59,10 @@ void forget_pending_outfile();
 
 // Puts back the fault handling that was in force before the crash handler
 // was installed.
-void restore_fault_handlers();
+void restore_fault_handling();
 
 // The end-of-program cleanup: crash handling put back, every file still open
 // closed, a pending temporary outfile removed. Async-signal-safe.
-void run_end_of_program_cleanup();
+void end_of_program_cleanup();
 
 }  // namespace vop::posix

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/backend.h"
 
 namespace vop {
 namespace win32 {
@@ -24,7 +24,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   } else {
     // Ctrl+C, Ctrl+Break, log-off, shut-down: the process ends right after
     // this, and a half-written temporary outfile must not stay behind.
-    remove_pending_temp_file();
+    remove_pending_outfile();
   }
   return FALSE;
 }
@@ -33,7 +33,7 @@ bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 
 }  // namespace
 
-void register_console_handler() {
+void register_console_event_handler() {
   if (!handler_registered.exchange(true)) SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -42,7 +42,7 @@ void register_console_handler() {
 void open_console() {
   win32::standard_input = GetStdHandle(STD_INPUT_HANDLE);
   win32::standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
-  win32::register_console_handler();
+  win32::register_console_event_handler();
 }
 
 void close_console() {}
@@ -74,16 +74,7 @@ void print_line(std::string_view text) {
 
 std::int32_t write_output(const std::uint8_t* data, std::int32_t count) {
   if (!win32::usable(win32::standard_output) || data == nullptr || count <= 0) return 0;
-  std::int32_t done = 0;
-  while (done < count) {
-    DWORD written = 0;
-    if (!WriteFile(win32::standard_output, data + done, static_cast<DWORD>(count - done), &written, nullptr) ||
-        written == 0) {
-      break;
-    }
-    done += static_cast<std::int32_t>(written);
-  }
-  return done;
+  return static_cast<std::int32_t>(win32::write_fully(win32::standard_output, data, count));
 }
 
 std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {

@@ -1,7 +1,7 @@
 // Memory blocks from a pool of their own, zero-filled by the system.
 #include "platform/memory.h"
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/backend.h"
 
 namespace vop {
 namespace win32 {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/backend.h"
 
 namespace vop {
 namespace win32 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/option_list.h"
+
 namespace vop {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "common/parameter_text.h"
+
 namespace vop {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/outfiles.h"
 #include "tests/support/posix_tools.h"
 #include "tests/support/temp_dir.h"
 

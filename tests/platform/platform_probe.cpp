@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/outfiles.h"
 #include "platform/params.h"
 #include "platform/process.h"
 #include "tests/support/posix_tools.h"
@@ -46,6 +47,8 @@ const char* outcome_name(vop::write_outcome outcome) {
       return "cannot_create";
     case vop::write_outcome::cannot_write:
       return "cannot_write";
+    case vop::write_outcome::already_exists:
+      return "already_exists";
   }
   return "?";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "common/option_list.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "replace/core.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "common/option_list.h"
 #include "platform/text.h"
 
 namespace {

@@ -12,9 +12,9 @@ namespace {
 const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
 // Searches, sizes the output exactly (so that the address sanitizer sees a
-// write past its end) and runs the pass the core would run.
-std::string run(const std::string& data, const std::string& find, const std::string& replace,
-                bool delete_pass = false) {
+// write past its end) and runs the replace pass, which deletes for an empty
+// replacement.
+std::string run(const std::string& data, const std::string& find, const std::string& replace) {
   const std::vector<std::uint8_t> block(data.begin(), data.end());
   const std::int32_t n = static_cast<std::int32_t>(data.size());
   const std::int32_t m = static_cast<std::int32_t>(find.size());
@@ -22,8 +22,7 @@ std::string run(const std::string& data, const std::string& find, const std::str
   const std::int32_t count = vop::find_occurrences(block.data(), u8(find), n, m);
   const std::int64_t length = vop::output_length_for(n, m, r, count);
   std::vector<std::uint8_t> output(static_cast<std::size_t>(length));
-  const std::int32_t written = delete_pass ? vop::delete_pass(block.data(), n, output.data(), m)
-                                           : vop::replace_pass(block.data(), n, output.data(), m, u8(replace), r);
+  const std::int32_t written = vop::replace_pass(block.data(), n, output.data(), m, u8(replace), r);
   EXPECT_EQ(written, length);
   return std::string(output.begin(), output.end());
 }
@@ -46,9 +45,6 @@ TEST(Passes, ReplaceOrDeleteEachOccurrence) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.data, c.find, c.replace), c.expected) << c.data << " / " << c.find << " / " << c.replace;
-    if (c.replace.empty()) {
-      EXPECT_EQ(run(c.data, c.find, "", true), c.expected) << "delete_pass";
-    }
   }
 }
 

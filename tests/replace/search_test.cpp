@@ -168,7 +168,7 @@ TEST(FindOccurrences, FoldedAgreesWithAPlainScanOfFoldedCopies) {
 }
 
 // Each kernel on its own, from a position inside the data: whatever the
-// screening leaves undone, a plain scan from where it stopped must complete
+// prefilter leaves undone, a plain scan from where it stopped must complete
 // the same list.
 TEST(SearchKernels, EachAgreesWithAPlainScan) {
   std::mt19937 rng(5);
@@ -193,15 +193,15 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
       ASSERT_EQ(two_way, expected) << "two-way: data \"" << c.data << "\" find \"" << c.find << "\" from " << from;
 
       for (const bool wide : {false, true}) {
-        positions screened;
+        positions filtered;
         const std::int64_t stop =
-            wide ? vop::screen_and_verify_wide(plan, block.data(), n, static_cast<std::int64_t>(from), screened)
-                 : vop::screen_and_verify_portable(plan, block.data(), n, static_cast<std::int64_t>(from), screened);
+            wide ? vop::prefilter_and_verify_wide(plan, block.data(), n, static_cast<std::int64_t>(from), filtered)
+                 : vop::prefilter_and_verify_portable(plan, block.data(), n, static_cast<std::int64_t>(from), filtered);
         if (stop < n) {
           for (std::int32_t p : plain_scan(data.substr(static_cast<std::size_t>(stop)), find))
-            screened.push_back(p + static_cast<std::int32_t>(stop));
+            filtered.push_back(p + static_cast<std::int32_t>(stop));
         }
-        ASSERT_EQ(screened, expected) << (wide ? "wide" : "portable") << ": data \"" << c.data << "\" find \"" << c.find
+        ASSERT_EQ(filtered, expected) << (wide ? "wide" : "portable") << ": data \"" << c.data << "\" find \"" << c.find
                                       << "\" from " << from;
       }
     }
@@ -209,16 +209,16 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
 }
 
 TEST(FindOccurrences, NearMissesHandOverToTheLinearSearch) {
-  // Every position passes the screening and fails only at its last byte.
+  // Every position passes the prefilter and fails only at its last byte.
   std::string data;
   for (int i = 0; i < 400; ++i) data += std::string(999, 'a') + "b";
   const std::string find(1000, 'a');
   const vop::search_plan plan = vop::make_search_plan(u8(find), 1000, nullptr);
   std::vector<std::uint8_t> block(data.begin(), data.end());
-  positions screened;
-  EXPECT_LT(vop::screen_and_verify_wide(plan, block.data(), static_cast<std::int32_t>(data.size()), 0, screened),
+  positions filtered;
+  EXPECT_LT(vop::prefilter_and_verify_wide(plan, block.data(), static_cast<std::int32_t>(data.size()), 0, filtered),
             static_cast<std::int64_t>(data.size()) - 1000)
-      << "the screening should have given up";
+      << "the prefilter should have given up";
   EXPECT_EQ(search(data, find), positions{});
 
   data += std::string(1500, 'a');

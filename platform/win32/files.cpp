@@ -1,9 +1,77 @@
-// Opening, reading and seeking the infile, and the tests by name that the
-// infile and outfile checks ask.
+#include "platform/files.h"
+
+#include <atomic>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/win32/win32_services.h"
+#include "platform/backend_common.h"
+#include "platform/win32/backend.h"
+
+// The table of open files, so that the end of the process closes whatever
+// is still open. The console-close event may empty it from another thread,
+// so each slot is taken over atomically and a handle is closed only once.
+
+namespace vop {
+namespace win32 {
+namespace {
+
+constexpr int table_size = 16;
+std::atomic<HANDLE> open_files[table_size];
+
+}  // namespace
+
+void reset_file_table() {
+  for (auto& slot : open_files) slot = nullptr;
+}
+
+file_id enter_file(HANDLE handle) {
+  for (int i = 0; i < table_size; ++i) {
+    HANDLE empty = nullptr;
+    if (open_files[i].compare_exchange_strong(empty, handle)) return i;
+  }
+  CloseHandle(handle);
+  return no_file;
+}
+
+HANDLE file_handle(file_id file) {
+  if (file < 0 || file >= table_size) return INVALID_HANDLE_VALUE;
+  HANDLE handle = open_files[file].load();
+  return handle != nullptr ? handle : INVALID_HANDLE_VALUE;
+}
+
+bool close_entered_file(file_id file) {
+  if (file < 0 || file >= table_size) return false;
+  HANDLE handle = open_files[file].exchange(nullptr);
+  return handle != nullptr && CloseHandle(handle) != 0;
+}
+
+std::int64_t write_fully(HANDLE handle, const std::uint8_t* data, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const auto piece = static_cast<DWORD>(transfer_size(count - done));
+    DWORD written = 0;
+    if (!WriteFile(handle, data + done, piece, &written, nullptr) || written == 0) break;
+    done += written;
+  }
+  return done;
+}
+
+bool wrote_everything(HANDLE handle, const std::uint8_t* data, std::int64_t count) {
+  const std::int64_t wanted = count > 0 ? count : 0;
+  return write_fully(handle, data, wanted) == wanted;
+}
+
+}  // namespace win32
+
+void close_file(file_id file) { win32::close_entered_file(file); }
+
+void close_all_files() {
+  for (file_id file = 0; file < win32::table_size; ++file) win32::close_entered_file(file);
+}
+
+}  // namespace vop
+
+// Opening, reading and seeking the infile, and the tests by name that the
+// infile and outfile checks ask.
 
 namespace vop {
 namespace {
@@ -39,8 +107,7 @@ std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
   if (handle == INVALID_HANDLE_VALUE || buffer == nullptr) return 0;
   std::int64_t done = 0;
   while (done < count) {
-    const std::int64_t rest = count - done;
-    const DWORD piece = rest > 0x40000000 ? 0x40000000 : static_cast<DWORD>(rest);
+    const auto piece = static_cast<DWORD>(transfer_size(count - done));
     DWORD got = 0;
     if (!ReadFile(handle, buffer + done, piece, &got, nullptr) || got == 0) break;
     done += got;

@@ -42,27 +42,31 @@ HANDLE file_handle(file_id file);
 // close fails or the file was not open.
 bool close_entered_file(file_id file);
 
-// Writes every byte, continuing partial writes; false when a call fails or
-// writes nothing.
-bool write_all(HANDLE handle, const std::uint8_t* data, std::int64_t count);
+// Writes every byte unless a call fails, continuing partial writes. Returns
+// how many went out.
+std::int64_t write_fully(HANDLE handle, const std::uint8_t* data, std::int64_t count);
+
+// Whether every byte of a write of count bytes went out (none for a count of
+// 0 or less).
+bool wrote_everything(HANDLE handle, const std::uint8_t* data, std::int64_t count);
 
 // The temporary outfile being written, removed by the end-of-program cleanup
 // and on console events. The name must stay valid until it is withdrawn.
-void set_pending_temp_file(const char* name);
+void set_pending_outfile(const char* name);
 // Forgets the pending temporary file; true when it was still pending (so the
 // caller still has to remove it).
-bool withdraw_pending_temp_file();
-void remove_pending_temp_file();
+bool withdraw_pending_outfile();
+void remove_pending_outfile();
 
 // Crash handling ends: the fault filter in force before installation is put
 // back.
-void restore_fault_filter();
+void restore_fault_handling();
 
 // Once per process: fault filter put back, open files closed, a pending
 // temporary outfile removed. Safe to call from the console-event thread.
 void end_of_program_cleanup();
 
 // Registers the console-event handler (once; later calls change nothing).
-void register_console_handler();
+void register_console_event_handler();
 
 }  // namespace vop::win32

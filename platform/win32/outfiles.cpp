@@ -1,13 +1,15 @@
 // Writing the outfile: appending with a cut-back on failure, and replacing
 // through a temporary file that is moved over the outfile only once it is
 // complete.
+#include "platform/outfiles.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/files.h"
-#include "platform/win32/win32_services.h"
+#include "platform/win32/backend.h"
 
 namespace vop {
 namespace win32 {
@@ -20,16 +22,16 @@ std::atomic<bool> pending{false};
 
 }  // namespace
 
-void set_pending_temp_file(const char* name) {
+void set_pending_outfile(const char* name) {
   std::strncpy(pending_name, name, MAX_PATH - 1);
   pending_name[MAX_PATH - 1] = '\0';
   pending = true;
 }
 
-bool withdraw_pending_temp_file() { return pending.exchange(false); }
+bool withdraw_pending_outfile() { return pending.exchange(false); }
 
-void remove_pending_temp_file() {
-  if (withdraw_pending_temp_file()) DeleteFileA(pending_name);
+void remove_pending_outfile() {
+  if (withdraw_pending_outfile()) DeleteFileA(pending_name);
 }
 
 }  // namespace win32
@@ -138,7 +140,7 @@ write_outcome write_in_place(const std::string& name, const std::uint8_t* data, 
   if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
   const file_id file = win32::enter_file(handle);
   if (file == no_file) return write_outcome::cannot_create;
-  const bool written = win32::write_all(handle, data, length);
+  const bool written = win32::wrote_everything(handle, data, length);
   const bool closed = win32::close_entered_file(file);
   return written && closed ? write_outcome::written : write_outcome::cannot_write;
 }
@@ -166,24 +168,24 @@ write_outcome replace_file(const std::string& name, const std::uint8_t* data, st
   std::string temp_name;
   HANDLE handle = create_temp_file(name, temp_name);
   if (handle == INVALID_HANDLE_VALUE) return write_in_place(name, data, length);
-  win32::set_pending_temp_file(temp_name.c_str());
+  win32::set_pending_outfile(temp_name.c_str());
   // A console event ends the process before the first console line is
   // printed, too; the temporary file must go with it.
-  win32::register_console_handler();
+  win32::register_console_event_handler();
 
   const file_id file = win32::enter_file(handle);
-  const bool written = file != no_file && win32::write_all(handle, data, length);
+  const bool written = file != no_file && win32::wrote_everything(handle, data, length);
   const bool closed = file != no_file && win32::close_entered_file(file);
   if (!written || !closed) {
-    win32::remove_pending_temp_file();
+    win32::remove_pending_outfile();
     return write_outcome::cannot_write;
   }
   if (attributes & kept_attributes) SetFileAttributesA(temp_name.c_str(), attributes & kept_attributes);
   if (!move_over(temp_name, name)) {
-    win32::remove_pending_temp_file();
+    win32::remove_pending_outfile();
     return write_outcome::cannot_create;
   }
-  win32::withdraw_pending_temp_file();
+  win32::withdraw_pending_outfile();
   return write_outcome::written;
 }
 
@@ -225,7 +227,7 @@ write_outcome append_file(const std::string& name, const std::uint8_t* data, std
   const DWORD position = SetFilePointer(handle, static_cast<LONG>(size_low), &position_high, FILE_BEGIN);
   const bool positioned = !(position == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 
-  if (positioned && win32::write_all(handle, data, length)) {
+  if (positioned && win32::wrote_everything(handle, data, length)) {
     if (win32::close_entered_file(file)) return write_outcome::written;
     // The close failed after a complete write: the output comes off again.
     if (created) {

@@ -1,6 +1,7 @@
 // Byte lower-casing by the ANSI code page in force.
 #include "platform/text.h"
-#include "platform/win32/win32_services.h"
+
+#include "platform/win32/backend.h"
 
 namespace vop {
 namespace {

@@ -1,7 +1,7 @@
-// Screening sixteen positions per instruction. The SSE2 instructions are a
+// Prefiltering sixteen positions per instruction. The SSE2 instructions are a
 // compiler feature (every x86-64 target has them); elsewhere the portable
 // kernel does the work.
-#include "replace/screen_common.h"
+#include "replace/prefilter_common.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -68,7 +68,7 @@ inline int spread_bits(std::uint64_t hits, std::int32_t base, std::int32_t* out)
   return count;
 }
 
-// A find operand of one byte: every screened position is an occurrence.
+// A find operand of one byte: every position the prefilter passes is an occurrence.
 // Occurrences can be as dense as the data, so they are gathered in a small
 // array and appended to the list in groups.
 template <int W>
@@ -101,8 +101,8 @@ std::int64_t scan_single_byte(const search_plan& plan, const std::uint8_t* data,
 }
 
 template <int W>
-std::int64_t screen_two_bytes(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                              std::int64_t from, std::vector<std::int32_t>& positions) {
+std::int64_t prefilter_two_bytes(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                 std::int64_t from, std::vector<std::int32_t>& positions) {
   const wide_class<W> first(plan.first_class);
   const wide_class<W> second(plan.second_class);
   const std::int64_t find_length = plan.find_length;
@@ -136,7 +136,7 @@ std::int64_t screen_two_bytes(const search_plan& plan, const std::uint8_t* data,
       }
     }
     p = next;
-    if (screening_too_costly(failed_work, p - from)) return p;
+    if (prefilter_too_costly(failed_work, p - from)) return p;
   }
   // The last few positions, one at a time.
   const std::uint8_t first_byte = plan.find[plan.first_offset];
@@ -154,27 +154,27 @@ std::int64_t screen_two_bytes(const search_plan& plan, const std::uint8_t* data,
 }
 
 template <int W>
-std::int64_t screen_with_width(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                               std::int64_t from, std::vector<std::int32_t>& positions) {
+std::int64_t prefilter_with_width(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                  std::int64_t from, std::vector<std::int32_t>& positions) {
   if (plan.find_length == 1) return scan_single_byte<W>(plan, data, data_length, from, positions);
-  return screen_two_bytes<W>(plan, data, data_length, from, positions);
+  return prefilter_two_bytes<W>(plan, data, data_length, from, positions);
 }
 
 }  // namespace
 
-std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                    std::int64_t from, std::vector<std::int32_t>& positions) {
+std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                       std::int64_t from, std::vector<std::int32_t>& positions) {
   const int width = plan.first_class.count > plan.second_class.count ? plan.first_class.count : plan.second_class.count;
-  if (width <= 1) return screen_with_width<1>(plan, data, data_length, from, positions);
-  if (width == 2) return screen_with_width<2>(plan, data, data_length, from, positions);
-  return screen_with_width<4>(plan, data, data_length, from, positions);
+  if (width <= 1) return prefilter_with_width<1>(plan, data, data_length, from, positions);
+  if (width == 2) return prefilter_with_width<2>(plan, data, data_length, from, positions);
+  return prefilter_with_width<4>(plan, data, data_length, from, positions);
 }
 
 #else
 
-std::int64_t screen_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                    std::int64_t from, std::vector<std::int32_t>& positions) {
-  return screen_and_verify_portable(plan, data, data_length, from, positions);
+std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                       std::int64_t from, std::vector<std::int32_t>& positions) {
+  return prefilter_and_verify_portable(plan, data, data_length, from, positions);
 }
 
 #endif

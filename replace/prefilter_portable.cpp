@@ -1,9 +1,9 @@
-#include "replace/screen_common.h"
+#include "replace/prefilter_common.h"
 
 namespace vop {
 
-std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                        std::int64_t from, std::vector<std::int32_t>& positions) {
+std::int64_t prefilter_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                           std::int64_t from, std::vector<std::int32_t>& positions) {
   const std::int64_t find_length = plan.find_length;
   const std::int64_t last = static_cast<std::int64_t>(data_length) - find_length;
   const std::uint8_t* fold = plan.fold;
@@ -25,7 +25,7 @@ std::int64_t screen_and_verify_portable(const search_plan& plan, const std::uint
         continue;
       }
       failed_work += difference + failed_candidate_cost;
-      if (screening_too_costly(failed_work, p - from)) return p + 1;
+      if (prefilter_too_costly(failed_work, p - from)) return p + 1;
     }
     ++p;
   }

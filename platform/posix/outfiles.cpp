@@ -3,14 +3,75 @@
 // once it is complete. Where that cannot work (a device or pipe, a file with
 // more than one name, a directory that takes no new entries) the outfile is
 // truncated and written in place, as a plain create would.
+
+#include "platform/outfiles.h"
+
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
-#include "platform/files.h"
 #include "platform/posix/backend.h"
+
+// The temporary file an outfile is written to before it is renamed into
+// place. Its path lives in a static buffer so that the signal handlers and
+// the end-of-program cleanup can remove it without touching the heap.
+
+namespace vop::posix {
+namespace {
+
+char pending_path[PATH_MAX + 32];
+volatile sig_atomic_t pending = 0;
+
+constexpr char temporary_pattern[] = ".vop-XXXXXX";
+
+}  // namespace
+
+int create_pending_outfile(const std::string& target) {
+  const std::string pattern = directory_of(target) + temporary_pattern;
+  if (pattern.size() >= sizeof pending_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  block_console_events();
+  std::memcpy(pending_path, pattern.c_str(), pattern.size() + 1);
+  const int fd = mkostemp(pending_path, O_CLOEXEC);
+  const int saved_errno = errno;
+  if (fd >= 0) pending = 1;
+  unblock_console_events();
+  errno = saved_errno;
+  return fd;
+}
+
+bool commit_pending_outfile(const std::string& target) {
+  block_console_events();
+  const bool renamed = rename(pending_path, target.c_str()) == 0;
+  if (!renamed) unlink(pending_path);
+  pending = 0;
+  unblock_console_events();
+  return renamed;
+}
+
+void discard_pending_outfile() {
+  block_console_events();
+  remove_pending_outfile();
+  unblock_console_events();
+}
+
+void remove_pending_outfile() {
+  if (!pending) return;
+  pending = 0;
+  unlink(pending_path);
+}
+
+void forget_pending_outfile() { pending = 0; }
+
+}  // namespace vop::posix
 
 namespace vop {
 namespace {
@@ -122,6 +183,82 @@ write_outcome replace_file(const std::string& name, const std::uint8_t* data, st
   }
   close(fd);
   return write_through_temporary(temporary_fd, target, data, length, &existing);
+}
+
+}  // namespace vop
+
+namespace vop {
+namespace {
+
+// Opens the file for appending, creating it when missing, and tells whether
+// this call created it: only then may a failure remove it.
+int open_for_appending(const std::string& path, bool& created) {
+  constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  // Another process may create or remove the file between the two opens;
+  // a few rounds settle it.
+  for (int round = 0; round < 4; ++round) {
+    int fd = open(path.c_str(), flags);
+    if (fd >= 0) {
+      created = false;
+      return fd;
+    }
+    if (errno != ENOENT) return -1;
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Appending asks for read and write access together, as it does on the other
+// platform: an existing regular file this user may write but not read is
+// refused. The test is a separate one because opening a named pipe for both
+// would make the program its own reader and let a large write wait forever.
+bool readable(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
+
+// Undoes a failed append as far as the system allows; there is nothing more
+// to do when even that fails.
+void undo_append(int fd, const std::string& path, bool created, bool regular, off_t former_size) {
+  if (created) {
+    unlink(path.c_str());
+  } else if (regular) {
+    const int result = fd >= 0 ? ftruncate(fd, former_size) : truncate(path.c_str(), former_size);
+    static_cast<void>(result);
+  }
+}
+
+}  // namespace
+
+write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
+  std::string path;
+  // Appending opens the name without refusing links, so a link without a
+  // path of its own is opened through all the same.
+  bool through_link = false;
+  if (!posix::outfile_path(name, path, through_link)) return write_outcome::cannot_create;
+  bool created = false;
+  const int fd = open_for_appending(path, created);
+  if (fd < 0) return write_outcome::cannot_create;
+  struct stat entry {};
+  const bool regular = fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode);
+  if (!created && regular && !readable(path)) {
+    close(fd);
+    return write_outcome::cannot_create;
+  }
+  const off_t former_size = regular ? entry.st_size : 0;
+
+  if (!posix::wrote_everything(fd, data, length)) {
+    undo_append(fd, path, created, regular, former_size);
+    close(fd);
+    return write_outcome::cannot_write;
+  }
+  if (!posix::closed_cleanly(fd)) {
+    undo_append(-1, path, created, regular, former_size);
+    return write_outcome::cannot_write;
+  }
+  return write_outcome::written;
 }
 
 }  // namespace vop

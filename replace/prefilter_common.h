@@ -1,4 +1,4 @@
-// What the two screening kernels share: verification and the cost rule that
+// What the two prefilter kernels share: verification and the cost rule that
 // decides when to hand over to the linear search.
 #pragma once
 
@@ -20,10 +20,10 @@ inline std::int64_t first_difference(const search_plan& plan, const std::uint8_t
 // What one failed candidate costs besides the bytes it compared.
 inline constexpr std::int64_t failed_candidate_cost = 8;
 
-// Screening stays worthwhile while failed verifications cost at most a few
+// The prefilter stays worthwhile while failed verifications cost at most a few
 // comparisons per byte scanned; past that (long find operands full of near
 // misses) only a linear search keeps the worst case in bounds.
-inline bool screening_too_costly(std::int64_t failed_work, std::int64_t scanned) {
+inline bool prefilter_too_costly(std::int64_t failed_work, std::int64_t scanned) {
   return failed_work > 4 * scanned + 65536;
 }
 

@@ -1,12 +1,60 @@
-// Unhandled faults, C++ allocation failure and uncaught exceptions all end
-// in the program's crash handler.
+// Service start-up and process end; unhandled faults, C++ allocation failure
+// and uncaught exceptions all end in the program's crash handler.
+#include "platform/process.h"
+
 #include <atomic>
 #include <exception>
 #include <new>
-#include <stdexcept>
 
-#include "platform/process.h"
-#include "platform/win32/win32_services.h"
+#include "platform/backend_common.h"
+#include "platform/win32/backend.h"
+
+namespace vop {
+namespace win32 {
+namespace {
+
+HMODULE module_handle = nullptr;
+HANDLE general_heap = nullptr;
+std::atomic<bool> cleanup_done{false};
+
+}  // namespace
+
+HANDLE general_pool() {
+  if (general_heap == nullptr) general_heap = HeapCreate(0, 4096, 0);
+  return general_heap;
+}
+
+HMODULE own_module() {
+  if (module_handle == nullptr) module_handle = GetModuleHandleA(nullptr);
+  return module_handle;
+}
+
+void end_of_program_cleanup() {
+  // The console-close event runs this on its own thread while the main
+  // thread may be ending the process too; whoever comes first does it.
+  if (cleanup_done.exchange(true)) return;
+  restore_fault_handling();
+  close_all_files();
+  remove_pending_outfile();
+}
+
+}  // namespace win32
+
+void start_services(int argc, char** argv) {
+  win32::keep_arguments(argc, argv);
+  win32::own_module();
+  win32::general_pool();
+  win32::reset_file_table();
+  win32::start_block_pool();
+}
+
+void end_process(std::uint32_t exit_code) {
+  win32::end_of_program_cleanup();
+  if (HANDLE pool = win32::general_pool()) HeapDestroy(pool);
+  ExitProcess(exit_code);
+}
+
+}  // namespace vop
 
 namespace vop {
 namespace win32 {
@@ -43,23 +91,12 @@ void memory_exhausted() { report_fault(access_violation_code); }
 // The runtime's default would print to standard error. An allocation that
 // was too large counts as memory exhaustion.
 [[noreturn]] void uncaught_exception() {
-  std::uint32_t code = uncaught_exception_code;
-  if (const std::exception_ptr pending = std::current_exception()) {
-    try {
-      std::rethrow_exception(pending);
-    } catch (const std::bad_alloc&) {
-      code = access_violation_code;
-    } catch (const std::length_error&) {
-      code = access_violation_code;
-    } catch (...) {
-    }
-  }
-  report_fault(code);
+  report_fault(uncaught_exception_is_memory_exhaustion() ? access_violation_code : uncaught_exception_code);
 }
 
 }  // namespace
 
-void restore_fault_filter() {
+void restore_fault_handling() {
   // While a fault is being reported the filter stays, so that a second fault
   // during the cleanup still ends quietly with exit code 1.
   if (!filter_installed || reporting) return;

@@ -1,0 +1,43 @@
+// Writing the output to a named outfile. Names are passed as the user typed
+// them. No outfile is ever left half-written or emptied: a failure at any
+// point leaves the outfile as it was before the run (an append is cut back,
+// a file this run created is removed), and so do the termination signals and
+// console events that end the run while the output is being written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vop {
+
+enum class write_outcome { written, cannot_create, cannot_write, already_exists };
+
+enum class outfile_mode {
+  // A new file. A file of that name that appears while the run works is
+  // never replaced: the run ends with already_exists.
+  create,
+  // The existing file's content is replaced (or a new file made).
+  overwrite,
+  // The output follows the existing content (or a new file is made).
+  append,
+};
+
+// Readies the outfile for an output of exactly length bytes, which then
+// arrives through write_outfile in order and is put in place by
+// close_outfile. Nothing is visible under the outfile's name before
+// close_outfile succeeds, except where the system allows no other way (a
+// device, a pipe, a file with several names), and an append.
+write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length);
+
+// The next piece of the output. On failure the outfile is already back as it
+// was and no further call is made.
+write_outcome write_outfile(const std::uint8_t* data, std::int64_t count);
+
+// After the last piece: the complete output in place under the outfile's name.
+write_outcome close_outfile();
+
+// The whole output in one piece: open_outfile, write_outfile, close_outfile.
+write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
+write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
+
+}  // namespace vop

@@ -1,0 +1,266 @@
+// The file service: descriptor reads and writes that ride out interruptions,
+// the names as the system takes them, the table of open files and the tests
+// by name that the infile and outfile checks ask.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/backend_common.h"
+#include "platform/posix/backend.h"
+
+namespace vop::posix {
+namespace {
+
+// A descriptor that someone else left non-blocking answers EAGAIN instead of
+// waiting; wait for it here so that such a stream behaves like any other.
+bool wait_for(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  while (poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, data + done, static_cast<std::size_t>(transfer_size(count - done)));
+    if (n > 0) {
+      done += n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_for(fd, POLLOUT)) break;
+    } else {
+      break;
+    }
+  }
+  return done;
+}
+
+bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length) {
+  const std::int64_t wanted = length > 0 ? length : 0;
+  return write_fully(fd, data, wanted) == wanted;
+}
+
+bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
+
+std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
+  if (capacity <= 0) return 0;
+  while (true) {
+    const ssize_t n = read(fd, buffer, static_cast<std::size_t>(transfer_size(capacity)));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLIN)) continue;
+    return 0;
+  }
+}
+
+}  // namespace vop::posix
+
+namespace vop::posix {
+namespace {
+
+// The system's own limit on links followed in one lookup.
+constexpr int most_links_followed = 40;
+
+// realpath gives up on a link whose target does not exist yet; such a link
+// still names the file a plain create would make, so it is followed by hand.
+bool follow_dangling_link(std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < most_links_followed; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return false;
+    std::string next(target, static_cast<std::size_t>(length));
+    if (next[0] != '/') next = directory_of(current) + next;
+    struct stat entry {};
+    if (lstat(next.c_str(), &entry) != 0) {
+      if (errno != ENOENT) return false;
+      path = next;
+      return true;
+    }
+    if (!S_ISLNK(entry.st_mode)) {
+      path = next;
+      return true;
+    }
+    current = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool system_name(const std::string& name, std::string& path) {
+  if (name.find('\0') != std::string::npos) return false;
+  path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return true;
+}
+
+std::string directory_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool outfile_path(const std::string& name, std::string& path, bool& through_link) {
+  through_link = false;
+  if (!system_name(name, path)) return false;
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  if (!S_ISLNK(entry.st_mode)) return true;
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+    return true;
+  }
+  // A link that leads somewhere without a path of its own (as /dev/stdout
+  // does when standard output is a pipe) can only be opened through.
+  if (stat(path.c_str(), &entry) == 0) {
+    through_link = true;
+    return true;
+  }
+  return errno == ENOENT && follow_dangling_link(path);
+}
+
+}  // namespace vop::posix
+
+// The table of open files. Its slots are plain descriptors so that the
+// hang-up handler can close whatever is still open with async-signal-safe
+// calls.
+
+namespace vop {
+namespace {
+
+constexpr int file_table_capacity = 64;
+// Each slot holds its descriptor plus one, so that the zero-initialised table
+// is empty before the services are started.
+volatile sig_atomic_t slots[file_table_capacity];
+
+int descriptor_of(file_id file) {
+  if (file < 0 || file >= file_table_capacity) return -1;
+  return slots[file] - 1;
+}
+
+file_id enter_in_table(int fd) {
+  for (int slot = 0; slot < file_table_capacity; ++slot) {
+    if (slots[slot] == 0) {
+      slots[slot] = fd + 1;
+      return slot;
+    }
+  }
+  return no_file;
+}
+
+}  // namespace
+
+namespace posix {
+void reset_file_table() {
+  for (int slot = 0; slot < file_table_capacity; ++slot) slots[slot] = 0;
+}
+}  // namespace posix
+
+file_id open_for_reading(const std::string& name) {
+  std::string path;
+  if (!posix::system_name(name, path)) return no_file;
+  // Non-blocking only for the open itself: a named pipe without a writer
+  // must not hang the existence test of an outfile.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return no_file;
+  struct stat entry {};
+  if (fstat(fd, &entry) != 0 || S_ISDIR(entry.st_mode)) {
+    close(fd);
+    return no_file;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const file_id file = enter_in_table(fd);
+  if (file == no_file) close(fd);
+  return file;
+}
+
+std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
+  const int fd = descriptor_of(file);
+  if (fd < 0) return 0;
+  std::int64_t total = 0;
+  while (total < count) {
+    const std::int64_t n = posix::read_once(fd, buffer + total, count - total);
+    if (n <= 0) break;
+    total += n;
+  }
+  return total;
+}
+
+bool seek_file(file_id file, std::int64_t offset) {
+  const int fd = descriptor_of(file);
+  if (fd < 0 || offset < 0) return false;
+  return lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+}
+
+void close_file(file_id file) {
+  const int fd = descriptor_of(file);
+  if (fd < 0) return;
+  slots[file] = 0;
+  close(fd);
+}
+
+void close_all_files() {
+  for (int slot = 0; slot < file_table_capacity; ++slot) {
+    const int fd = slots[slot] - 1;
+    if (fd < 0) continue;
+    slots[slot] = 0;
+    close(fd);
+  }
+}
+
+}  // namespace vop
+
+namespace vop {
+
+std::int64_t size_by_name(const std::string& name) {
+  std::string path;
+  struct stat entry {};
+  if (!posix::system_name(name, path) || stat(path.c_str(), &entry) != 0) return -1;
+  if (S_ISDIR(entry.st_mode)) return -1;
+  return static_cast<std::int64_t>(entry.st_size);
+}
+
+// A directory this user may not list counts as missing, as it does where the
+// test is a directory search.
+bool directory_exists(const std::string& directory_part) {
+  std::string path;
+  if (directory_part.empty()) {
+    path = ".";
+  } else if (!posix::system_name(directory_part, path)) {
+    return false;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// Readable or not, a file is there; so is a link whose target is missing,
+// since writing to its name would create that target. A link to a directory
+// counts as the directory.
+bool file_entry_exists(const std::string& name) {
+  std::string path;
+  if (!posix::system_name(name, path)) return false;
+  struct stat entry {};
+  if (stat(path.c_str(), &entry) == 0) return !S_ISDIR(entry.st_mode);
+  return lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
+}  // namespace vop
