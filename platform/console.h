@@ -6,7 +6,9 @@
 
 namespace vop {
 
-// Takes the standard handles afresh and registers the console-event handling.
+// Takes the standard handles afresh; until the first call, nothing is written
+// to or read from them. On Windows the first call also registers the
+// console-event handler (POSIX installs its signal handlers at start-up).
 // Every user of the console brackets its lines with open_console/close_console.
 void open_console();
 void close_console();

@@ -20,7 +20,8 @@ void start_services(int argc, char** argv);
 // CR LF, the message, CR LF on standard output, then exit code 1.
 [[noreturn]] void fatal_error(std::string_view message);
 
-// Installs the handler for unhandled faults and for memory exhaustion.
+// Installs the handler that every unhandled fault, every C++ allocation
+// failure and every uncaught exception ends in; it does not return.
 void install_crash_handler(void (*handler)());
 
 // The code of the fault being handled.

@@ -13,8 +13,8 @@ namespace vop {
 namespace {
 
 // Until the first open_console the standard streams count as not taken, as
-// on the platform where handles are fetched on demand: nothing is written or
-// read before then.
+// on Windows, where the handles are fetched by open_console: nothing is
+// written or read before then.
 bool console_taken = false;
 
 // Ordinary lines are built on the stack so that the memory-exhaustion message

@@ -237,8 +237,8 @@ std::int64_t size_by_name(const std::string& name) {
   return static_cast<std::int64_t>(entry.st_size);
 }
 
-// A directory this user may not list counts as missing, as it does where the
-// test is a directory search.
+// A directory this user may not list counts as missing, as it does on
+// Windows, where the test is a directory search.
 bool directory_exists(const std::string& directory_part) {
   std::string path;
   if (directory_part.empty()) {

@@ -86,8 +86,10 @@ volatile std::uint32_t current_fault_code = 0;
 
 alignas(64) unsigned char alternate_stack[128 * 1024];
 
-// The codes the other platform reports for the same faults, so the crash
-// handler can tell them apart the same way everywhere.
+// Each fault signal becomes the exception code Windows reports for the same
+// fault, so that the crash handler tells them apart by code alone, the same
+// way on both systems: SIGSEGV and SIGBUS are the access violation, and every
+// other code reads as an unknown error.
 std::uint32_t code_of_fault(int signal_number, const siginfo_t* info) {
   const int detail = info != nullptr ? info->si_code : 0;
   switch (signal_number) {
