@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/files.h"
 
@@ -15,12 +16,18 @@ struct input_window {
   std::int32_t size;
 };
 
-// Standard input, read to its end.
+// Standard input, read to its end. A read that fails ends the run with "Can
+// not read the input data.".
 input_window read_standard_input();
 
-// An open infile of file_size bytes (1 to 2147483647), read from the start
-// position to its end and closed.
-input_window read_infile(file_id infile, std::int32_t file_size);
+// The open infile (named infile_name on the command line) of file_size bytes
+// (1 to 2147483647), read from the start position to its end and closed. A
+// read or seek that fails, or a file that delivers fewer bytes than its size
+// promised, ends the run with the can-not-read message.
+input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size);
+
+// "Can not read the infile: " and the parameter in quotes; exit code 1.
+[[noreturn]] void refuse_unreadable_infile(const std::string& infile_name);
 
 // "Can not seek beyond the data." with the input size and the start
 // position; exit code 1.

@@ -68,13 +68,13 @@ void run_driver(const std::string& infile, const std::string& outfile, const std
   // A file of the placeholder's name wins over standard input.
   const file_id file = open_for_reading(infile);
   const bool from_file = file != no_file;
-  if (!from_file && !names_standard_input(infile)) fatal_error("Can not read the infile: \"" + infile + "\"");
+  if (!from_file && !names_standard_input(infile)) refuse_unreadable_infile(infile);
   const std::int32_t file_size = from_file ? checked_infile_size(infile) : 0;
 
   check_output_target(outfile);
   if (find_text.empty()) fatal_error("No find string selected.");
 
-  input_window input = from_file ? read_infile(file, file_size) : read_standard_input();
+  input_window input = from_file ? read_infile(file, infile, file_size) : read_standard_input();
   input.size = limited_window(input.size);
   refuse_binary_data(input.data, input.size);
 

@@ -38,7 +38,9 @@ input_window read_standard_input() {
     std::int64_t room = capacity - total;
     if (room > largest_size) room = largest_size;
     const std::int32_t got = read_input(data + total, static_cast<std::int32_t>(room));
-    if (got <= 0) break;
+    if (got == 0) break;
+    // A failed read is not the end of the data: what arrived is not all there is.
+    if (got < 0) fatal_error("Can not read the input data.");
     total += got;
     if (total > largest_size) fatal_error("The input data is too large (2 GiB or more).");
     if (capacity - total < least_room) {

@@ -22,8 +22,9 @@ void print_line(std::string_view text);
 // Returns the number of bytes written.
 std::int32_t write_output(const std::uint8_t* data, std::int32_t count);
 
-// One read from standard input of at most capacity bytes. 0 means the end of
-// the input or a failure.
+// One read from standard input of at most capacity bytes, riding out
+// interruptions: the number read, 0 at the end of the input, or -1 when the
+// read failed.
 std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity);
 
 }  // namespace vop

@@ -16,10 +16,18 @@ inline constexpr file_id no_file = -1;
 // missing file or a name the system refuses gives no_file.
 file_id open_for_reading(const std::string& name);
 
-// Reads up to count bytes from the current position; fewer at end of file.
+// What read_file answers for a read that failed, as opposed to one that met
+// the end of the file.
+inline constexpr std::int64_t read_failed = -1;
+
+// Reads count bytes from the current position, continuing short reads and
+// riding out interruptions. The number read: fewer than count only when the
+// file ended first; read_failed when a read failed (whatever had arrived
+// before).
 std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count);
 
-// Moves the read position to offset bytes from the start.
+// Moves the read position to offset bytes from the start; false when the
+// system refuses.
 bool seek_file(file_id file, std::int64_t offset);
 
 void close_file(file_id file);

@@ -19,8 +19,8 @@ bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length);
 // so only another failure counts.
 bool closed_cleanly(int fd);
 
-// One read of at most capacity bytes, riding out interruptions; 0 at the end
-// or on failure.
+// One read of at most capacity bytes, riding out interruptions; 0 at the end,
+// -1 on failure.
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity);
 
 // The name as the system takes it: a backslash becomes "/". False for a name

@@ -62,7 +62,7 @@ std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLIN)) continue;
-    return 0;
+    return -1;
   }
 }
 
@@ -193,11 +193,12 @@ file_id open_for_reading(const std::string& name) {
 
 std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
   const int fd = descriptor_of(file);
-  if (fd < 0) return 0;
+  if (fd < 0) return read_failed;
   std::int64_t total = 0;
   while (total < count) {
     const std::int64_t n = posix::read_once(fd, buffer + total, count - total);
-    if (n <= 0) break;
+    if (n < 0) return read_failed;
+    if (n == 0) break;
     total += n;
   }
   return total;

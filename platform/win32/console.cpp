@@ -80,7 +80,10 @@ std::int32_t write_output(const std::uint8_t* data, std::int32_t count) {
 std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {
   if (!win32::usable(win32::standard_input) || buffer == nullptr || capacity <= 0) return 0;
   DWORD got = 0;
-  if (!ReadFile(win32::standard_input, buffer, static_cast<DWORD>(capacity), &got, nullptr)) return 0;
+  if (!ReadFile(win32::standard_input, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
+    // A pipe whose writer has gone reports its end as a broken pipe.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
   return static_cast<std::int32_t>(got);
 }
 

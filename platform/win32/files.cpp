@@ -104,12 +104,13 @@ file_id open_for_reading(const std::string& name) {
 
 std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
   HANDLE handle = win32::file_handle(file);
-  if (handle == INVALID_HANDLE_VALUE || buffer == nullptr) return 0;
+  if (handle == INVALID_HANDLE_VALUE || buffer == nullptr) return read_failed;
   std::int64_t done = 0;
   while (done < count) {
     const auto piece = static_cast<DWORD>(transfer_size(count - done));
     DWORD got = 0;
-    if (!ReadFile(handle, buffer + done, piece, &got, nullptr) || got == 0) break;
+    if (!ReadFile(handle, buffer + done, piece, &got, nullptr)) return read_failed;
+    if (got == 0) break;
     done += got;
   }
   return done;

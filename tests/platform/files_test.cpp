@@ -54,9 +54,11 @@ TEST(FileService, ReadsStopAtTheEndAndSeeksFromTheStart) {
   EXPECT_EQ(read_all(file, 8), "abcdefgh");
   EXPECT_FALSE(seek_file(file, -1));
   close_file(file);
-  EXPECT_EQ(read_all(file, 8), "");
+  // A file that is not open is a failed read, never an empty one.
+  std::uint8_t byte = 0;
+  EXPECT_EQ(read_file(file, &byte, 1), read_failed);
   EXPECT_FALSE(seek_file(file, 0));
-  EXPECT_EQ(read_all(no_file, 8), "");
+  EXPECT_EQ(read_file(no_file, &byte, 1), read_failed);
 }
 
 TEST(FileService, NamedPipeWithoutWriterDoesNotHangTheOpen) {

@@ -68,6 +68,16 @@ run_result run_program(const run_request& request) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (!request.stdin_path.empty()) {
+      const int fd = open(request.stdin_path.c_str(), O_RDONLY);
+      if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
+      close(fd);
+    }
+    if (!request.stdout_path.empty()) {
+      const int fd = open(request.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+      close(fd);
+    }
     if (request.close_stdin) close(0);
     if (request.close_stdout) close(1);
     if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);

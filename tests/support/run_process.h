@@ -18,6 +18,10 @@ struct run_request {
   // Leave standard input open (after the input bytes) until the program has
   // ended, so a program that reads it too early waits until the deadline.
   bool hold_stdin_open = false;
+  // When set, standard input is this file (or directory) instead of the input
+  // bytes, and standard output goes to that file instead of being captured.
+  std::string stdin_path;
+  std::string stdout_path;
   int deadline_seconds = 120;    // the program is killed after this long
   std::string program;           // empty: VOP_EXE
   std::vector<std::string> env;  // extra NAME=value entries
