@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds vop.exe with mingw-w64 (the windows preset) and runs the whole
-# end-to-end suite against it under Wine: every table case marked for
-# Windows, plus the Windows-only cases. Without the cross compiler or Wine
+# end-to-end suite against it under Wine (the tests labelled wine): every
+# case that is not for POSIX alone, plus the Windows-only cases. Without the cross compiler or Wine
 # it says so and succeeds, so that machines without them can still run the
 # native suites.
 set -euo pipefail
@@ -56,4 +56,4 @@ if ! timeout 300 wineboot -i >"$native/wineboot.log" 2>&1; then
   exit 1
 fi
 
-ctest --test-dir "$native" -R '^e2e_windows$' --output-on-failure --timeout 1200
+ctest --test-dir "$native" -L '^wine$' -j "$jobs" --output-on-failure --timeout 600

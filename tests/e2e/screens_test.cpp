@@ -1,133 +1,56 @@
+// The help, version and examples screens: which option selects one, and the
+// program file's own name in them.
+#include "tests/e2e/screens.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
-#include "tests/e2e/case_table.h"
+#include "tests/e2e/harness.h"
 
 namespace vop_test {
 namespace {
 
-std::string usage_screen(const std::string& name) {
-  return lines({
-      "",
-      "Vop - Find and replace utility.",
-      "",
-      "Call: " + name + " [-options] <infile|-s> <outfile|-s> <find_string> <replace_string>",
-      "",
-      "Options:",
-      "",
-      "          -a --append          Append the output to the end of the outfile",
-      "          -A --ascii-numbers   Use (comma separated) ascii numbers as strings",
-      "          -b --binary          Search and replace in binary files",
-      "          -c --count           Count and print all occurences",
-      "          -e --examples        Show examples",
-      "          -h --help            Print this message",
-      "          -i --ignore-case     Ignore case sensitive",
-      "          -l --length [number] Search length in bytes of the input data",
-      "          -o --overwrite       Overwrite existing outfile",
-      "          -p --position        Print positions of all occurences",
-      "          -s --stdin/stdout    Read data from stdin/Write data to stdout",
-      "          -S --start [number]  Start position in bytes of the input data",
-      "          -v --version         Print version number",
-      "",
-      "",
-      "by Orvane",
-      "https://orvane.example/vop",
-  });
-}
-
-std::string version_screen() {
-  return lines({
-      "",
-      "Vop v1.1",
-      "",
-      "Last updated: 2010-10-05",
-      "Available at: https://orvane.example/vop",
-  });
-}
-
-std::string examples_screen(const std::string& name) {
-  const std::string indent = "          ";
-  return lines({
-      "",
-      "",
-      "Examples: ",
-      "",
-      indent + name + " infile.txt outfile.txt findstring replacestring",
-      "",
-      indent + name + " -A infile.txt outfile.txt 34,84,101,120,116,34",
-      "",
-      indent + name + " -A -b infile.dat -s 32,32 0,0",
-      "",
-      indent + name + " -b -S 20 -l 100 infile.dat -s findstring > outfile.dat",
-      "",
-      indent + name + " -c -p -s outfile.txt findstring replacestring < infile.txt",
-      "",
-      indent + name + " -s -s findstring replacestring < infile.txt > outfile.txt",
-      "",
-  });
-}
-
 TEST(Screens, EachScreenByteForByte) {
   const std::string name = vop_program_name();
   const e2e_case cases[] = {
-      {.label = "no parameters", .args = {}, .expected_out = usage_screen(name), .nothing_else_changed = true},
-      {.label = "-h", .args = {"-h"}, .expected_out = usage_screen(name), .nothing_else_changed = true},
-      {.label = "h", .args = {"h"}, .expected_out = usage_screen(name), .nothing_else_changed = true},
-      {.label = "-v", .args = {"-v"}, .expected_out = version_screen(), .nothing_else_changed = true},
-      {.label = "v", .args = {"v"}, .expected_out = version_screen(), .nothing_else_changed = true},
-      {.label = "-e", .args = {"-e"}, .expected_out = examples_screen(name), .nothing_else_changed = true},
-      {.label = "e", .args = {"e"}, .expected_out = examples_screen(name), .nothing_else_changed = true},
+      call("no parameters", {}).prints(usage_screen(name)),
+      call("-h", {"-h"}).prints(usage_screen(name)),
+      call("h", {"h"}).prints(usage_screen(name)),
+      call("-v", {"-v"}).prints(version_screen()),
+      call("v", {"v"}).prints(version_screen()),
+      call("-e", {"-e"}).prints(examples_screen(name)),
+      call("e", {"e"}).prints(examples_screen(name)),
   };
-  for (const auto& c : cases) run_case(c);
-}
-
-TEST(Screens, ExamplesScreenHasSixteenLines) {
-  const run_result r = run_vop({"-e"});
-  std::size_t line_ends = 0;
-  for (std::size_t at = r.out.find("\r\n"); at != std::string::npos; at = r.out.find("\r\n", at + 2)) ++line_ends;
-  EXPECT_EQ(line_ends, 16u);
-  EXPECT_EQ(r.exit_code, 0);
+  run_cases(cases);
 }
 
 TEST(Screens, OnlyTheFirstOptionSelectsAScreen) {
   const std::string name = vop_program_name();
   const std::string no_find = error_out("No find string selected.");
   const e2e_case cases[] = {
-      {.label = "-v -i", .args = {"-v", "-i"}, .expected_out = version_screen(), .nothing_else_changed = true},
-      {.label = "-i -v", .args = {"-i", "-v"}, .expected_out = no_find, .exit_code = 1, .nothing_else_changed = true},
-      {.label = "-h -e", .args = {"-h", "-e"}, .expected_out = usage_screen(name), .nothing_else_changed = true},
-      {.label = "e -v", .args = {"e", "-v"}, .expected_out = examples_screen(name), .nothing_else_changed = true},
-      {.label = "v before h", .args = {"v", "h", "e"}, .expected_out = version_screen(), .nothing_else_changed = true},
+      call("-v -i", {"-v", "-i"}).prints(version_screen()),
+      call("-i -v", {"-i", "-v"}).prints(no_find).exits(1),
+      call("-h -e", {"-h", "-e"}).prints(usage_screen(name)),
+      call("e -v", {"e", "-v"}).prints(examples_screen(name)),
+      call("v before h", {"v", "h", "e"}).prints(version_screen()),
       // The list holds the value of -S, not the option, so -v is second here.
-      {.label = "-S 3 -v",
-       .args = {"-S", "3", "-v"},
-       .expected_out = no_find,
-       .exit_code = 1,
-       .nothing_else_changed = true},
+      call("-S 3 -v", {"-S", "3", "-v"}).prints(no_find).exits(1),
       // A screen comes before anything the positional parameters could fail.
-      {.label = "-h with a missing infile",
-       .args = {"-h", "missing.txt", "out.txt", "a", "b"},
-       .expected_out = usage_screen(name),
-       .nothing_else_changed = true},
-      {.label = "-v with an existing outfile",
-       .args = {"-v", "in.txt", "out.txt", "a", "b"},
-       .files_before = {{"in.txt", "abc"}, {"out.txt", "old"}},
-       .expected_out = version_screen(),
-       .nothing_else_changed = true},
-      {.label = "-e with empty stdin",
-       .args = {"-e", "-s", "-s", "a", "b"},
-       .expected_out = examples_screen(name),
-       .nothing_else_changed = true},
+      call("-h with a missing infile", {"-h", "missing.txt", "out.txt", "a", "b"}).prints(usage_screen(name)),
+      call("-v with an existing outfile", {"-v", "in.txt", "out.txt", "a", "b"})
+          .file("in.txt", "abc")
+          .file("out.txt", "old")
+          .prints(version_screen()),
+      call("-e with empty stdin", {"-e", "-s", "-s", "a", "b"}).prints(examples_screen(name)),
       // Options after the infile are positional text.
-      {.label = "-v after the infile",
-       .args = {"in.txt", "-s", "x", "y", "-v"},
-       .files_before = {{"in.txt", "abc"}},
-       .expected_out = "abc",
-       .files_after = {{"in.txt", "abc"}},
-       .nothing_else_changed = true},
+      call("-v after the infile", {"in.txt", "-s", "x", "y", "-v"})
+          .file("in.txt", "abc")
+          .prints("abc")
+          .writes("in.txt", "abc"),
   };
-  for (const auto& c : cases) run_case(c);
+  run_cases(cases);
 }
 
 TEST(Screens, RenamedProgramShowsItsNewName) {

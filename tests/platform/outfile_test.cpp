@@ -67,11 +67,12 @@ TEST(ReplaceFile, ExistingFileKeepsItsOwner) {
   if (!vop_test::running_as_root()) GTEST_SKIP() << "only root may hand a file to another owner";
   temp_dir dir;
   dir.write("out.txt", "old");
-  vop_test::change_owner(dir.file("out.txt"), vop_test::unprivileged_id, vop_test::unprivileged_id);
+  const vop_test::file_owner account = vop_test::unprivileged_account();
+  vop_test::change_owner(dir.file("out.txt"), account.uid, account.gid);
   EXPECT_EQ(replace_with(dir.file("out.txt"), "new"), write_outcome::written);
   const auto owner = vop_test::owner_of(dir.file("out.txt"));
-  EXPECT_EQ(owner.uid, vop_test::unprivileged_id);
-  EXPECT_EQ(owner.gid, vop_test::unprivileged_id);
+  EXPECT_EQ(owner.uid, account.uid);
+  EXPECT_EQ(owner.gid, account.gid);
 }
 
 TEST(ReplaceFile, BackslashesSeparateDirectories) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/process.h"
@@ -32,10 +31,6 @@ TEST(Params, ArgumentsArriveAsTheShellSplitThem) {
   start_services(1, no_arguments);
   EXPECT_EQ(argument_count(), 0);
   EXPECT_EQ(argument_text(0), "");
-}
-
-TEST(Params, ProgramPathIsTheRunningFile) {
-  EXPECT_EQ(program_path(), std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <string>
+
+#include "tests/support/bytes.h"
 
 namespace vop {
 namespace {
@@ -40,17 +41,10 @@ TEST(LowerByte, NamedBytes) {
   }
 }
 
-// Every byte against the rule written out independently: ASCII capitals,
-// the accented capitals of Windows-1252 but the multiplication sign, and
-// the four capitals in 0x80-0x9F; everything else stays.
+// Every byte against the rule written out on its own.
 TEST(LowerByte, WholeTable) {
-  const std::set<int> moved_by_0x10 = {0x8A, 0x8C, 0x8E};
   for (int byte = 0; byte < 256; ++byte) {
-    int expected = byte;
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)) expected = byte + 0x20;
-    if (moved_by_0x10.count(byte) != 0) expected = byte + 0x10;
-    if (byte == 0x9F) expected = 0xFF;
-    EXPECT_EQ(lower_byte(static_cast<std::uint8_t>(byte)), expected) << std::hex << byte;
+    EXPECT_EQ(lower_byte(static_cast<std::uint8_t>(byte)), vop_test::windows_1252_lower(byte)) << std::hex << byte;
   }
 }
 

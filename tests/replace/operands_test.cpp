@@ -7,7 +7,7 @@
 
 #include "cli/options.h"
 #include "common/option_list.h"
-#include "platform/text.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(FoldBytes, LowersEachByteByItself) {
   for (int b = 0; b < 256; ++b) source.push_back(static_cast<std::uint8_t>(b));
   bytes target(256, 0xEE);
   vop::fold_bytes(source.data(), target.data(), 256);
-  for (int b = 0; b < 256; ++b) EXPECT_EQ(target[b], vop::lower_byte(static_cast<std::uint8_t>(b))) << b;
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(target[b], vop_test::windows_1252_lower(b)) << b;
   EXPECT_EQ(target['A'], 'a');
   EXPECT_EQ(target['Z'], 'z');
   EXPECT_EQ(target['['], '[');

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "replace/search.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
-const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+using vop_test::u8;
 
 // Searches, sizes the output exactly (so that the address sanitizer sees a
 // write past its end) and runs the replace pass, which deletes for an empty

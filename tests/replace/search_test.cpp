@@ -9,12 +9,13 @@
 #include "replace/fold_table.h"
 #include "replace/operands.h"
 #include "replace/search_kernels.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 using positions = std::vector<std::int32_t>;
 
-const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+using vop_test::u8;
 
 std::string folded(const std::string& s) {
   std::string out(s.size(), '\0');

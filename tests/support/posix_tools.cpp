@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,9 +23,18 @@ extern "C" void on_file_size_limit(int) { raise(signal_at_file_size_limit); }
 
 bool running_as_root() { return geteuid() == 0; }
 
+file_owner unprivileged_account() {
+  if (const passwd* nobody = getpwnam("nobody")) return {nobody->pw_uid, nobody->pw_gid};
+  // The first id from here up that neither a user nor a group has.
+  unsigned id = 60000;
+  while (getpwuid(id) != nullptr || getgrgid(id) != nullptr) ++id;
+  return {id, id};
+}
+
 void drop_root_privileges() {
   if (!running_as_root()) return;
-  if (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0)
+  const file_owner account = unprivileged_account();
+  if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0)
     throw std::runtime_error("cannot drop root privileges");
 }
 

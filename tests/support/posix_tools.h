@@ -7,22 +7,25 @@
 
 namespace vop_test {
 
-// The ids of the unprivileged "nobody" account.
-inline constexpr unsigned unprivileged_id = 65534;
+struct file_owner {
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
 
 bool running_as_root();
 
-// When running as root, switches the process to the unprivileged ids for
-// good, so that permission checks apply to it.
+// Ids that permission bits bind: those of the "nobody" account where the
+// system has one, otherwise a user and a group id that no entry uses (a
+// process may run under ids that have no account).
+file_owner unprivileged_account();
+
+// When running as root, switches the process to the unprivileged account for
+// good, so that permission checks apply to it; throws when it cannot.
 void drop_root_privileges();
 
 // Sets the umask and returns the one before.
 unsigned set_umask(unsigned mask);
 
-struct file_owner {
-  unsigned uid = 0;
-  unsigned gid = 0;
-};
 file_owner owner_of(const std::string& path);
 void change_owner(const std::string& path, unsigned uid, unsigned gid);
 

@@ -1,6 +1,7 @@
 #include "tests/support/run_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "tests/support/posix_tools.h"
 
 extern char** environ;
 
@@ -58,12 +61,32 @@ run_result run_program(const run_request& request) {
   argv_text.push_back(request.program.empty() ? vop_exe() : request.program);
   for (const auto& a : request.args) argv_text.push_back(a);
 
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  int in_pipe[2], out_pipe[2], err_pipe[2], start_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe2(start_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  const bool switch_ids = request.unprivileged && geteuid() == 0;
+  const file_owner account = switch_ids ? unprivileged_account() : file_owner{};
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  for (const auto& e : request.env) env_text.push_back(e);
+  std::vector<char*> env_ptrs;
+  for (auto& e : env_text) env_ptrs.push_back(e.data());
+  env_ptrs.push_back(nullptr);
+  std::vector<char*> argv_ptrs;
+  for (auto& a : argv_text) argv_ptrs.push_back(a.data());
+  argv_ptrs.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // What went wrong before the program started goes back through the
+    // start pipe, which the exec itself closes.
+    auto fail = [&](const std::string& what) {
+      const std::string text = what + ": " + std::strerror(errno);
+      if (write(start_pipe[1], text.data(), text.size()) < 0) _exit(127);
+      _exit(127);
+    };
+    close(start_pipe[0]);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -80,20 +103,21 @@ run_result run_program(const run_request& request) {
     }
     if (request.close_stdin) close(0);
     if (request.close_stdout) close(1);
-    if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-    for (const auto& e : request.env) env_text.push_back(e);
-    std::vector<char*> env_ptrs;
-    for (auto& e : env_text) env_ptrs.push_back(e.data());
-    env_ptrs.push_back(nullptr);
-    std::vector<char*> argv_ptrs;
-    for (auto& a : argv_text) argv_ptrs.push_back(a.data());
-    argv_ptrs.push_back(nullptr);
+    if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) fail("cannot enter " + request.cwd);
+    if (switch_ids && (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0))
+      fail("cannot switch to the ids " + std::to_string(account.uid) + ":" + std::to_string(account.gid));
     signal(SIGPIPE, SIG_DFL);
     execvpe(argv_ptrs[0], argv_ptrs.data(), env_ptrs.data());
-    _exit(127);
+    fail("cannot start " + argv_text[0]);
   }
+  close(start_pipe[1]);
+  run_result result;
+  char start_text[512];
+  for (ssize_t r; (r = read(start_pipe[0], start_text, sizeof start_text)) != 0;) {
+    if (r > 0) result.start_error.append(start_text, static_cast<std::size_t>(r));
+    if (r < 0 && errno != EINTR) break;
+  }
+  close(start_pipe[0]);
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -114,7 +138,6 @@ run_result run_program(const run_request& request) {
     in_fd = -1;
   };
   if (request.input.empty()) input_done();
-  run_result result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.deadline_seconds);
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
   void (*old_pipe)(int) = signal(SIGPIPE, SIG_IGN);

@@ -25,6 +25,9 @@ struct run_request {
   int deadline_seconds = 120;    // the program is killed after this long
   std::string program;           // empty: VOP_EXE
   std::vector<std::string> env;  // extra NAME=value entries
+  // As root, run as the unprivileged account (see unprivileged_account), so
+  // that permission bits bind the program; any other user runs as itself.
+  bool unprivileged = false;
 };
 
 struct run_result {
@@ -33,6 +36,9 @@ struct run_result {
   int exit_code = -1;      // -1 when ended by a signal
   int signal = 0;          // the signal that ended it, or 0
   bool timed_out = false;  // killed at the deadline
+  // Why the program could not be started (working directory, ids, exec);
+  // empty when it ran.
+  std::string start_error;
 };
 
 run_result run_program(const run_request& request);

@@ -52,4 +52,8 @@ std::vector<std::string> temp_dir::entries(const std::string& subdir) const {
   return names;
 }
 
+unsigned permission_bits(const std::string& path) {
+  return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+}
+
 }  // namespace vop_test

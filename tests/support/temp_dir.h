@@ -28,4 +28,7 @@ class temp_dir {
   std::string path_;
 };
 
+// The permission bits of what a path names, links followed.
+unsigned permission_bits(const std::string& path);
+
 }  // namespace vop_test

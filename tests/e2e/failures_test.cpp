@@ -1,0 +1,95 @@
+// The order of the late checks, standard input left unread until they pass,
+// and runs that fail on their standard output or their memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace vop_test {
+namespace {
+
+TEST(FindAndInput, OrderOfTheLateChecks) {
+  const e2e_case cases[] = {
+      // Options only: standard input, the empty outfile passes, and the
+      // missing find string ends the run.
+      call("options only", {"-i", "-c"}).feed("abc").fails("No find string selected."),
+      call("empty find string, file", {"in.txt", "out.txt", "", "b"})
+          .file("in.txt", "abc")
+          .fails("No find string selected."),
+      call("empty find string before empty input", {"-s", "-s", "", "b"}).fails("No find string selected."),
+      call("bad outfile before empty input", {"-s", "out?.txt", "a", "b"})
+          .fails("The outfilename \"out?.txt\" contains illegal characters."),
+      call("empty standard input", {"-s", "out.txt", "a", "b"}).fails("No data input."),
+      call("empty standard input with a start", {"-S", "5", "-s", "-s", "a", "b"}).fails("No data input."),
+      call("empty replace string is fine", {"-s", "-s", "b", ""}).feed("abcb").prints("ac"),
+  };
+  run_cases(cases);
+}
+
+// Standard input stays open in these cases: a run that read it before its
+// checks failed would wait instead of printing the message.
+TEST(StandardInput, NotReadBeforeTheChecksPass) {
+  const e2e_case cases[] = {
+      call("options only", {"-i", "-c"}).fails("No find string selected.").hold_stdin_open(),
+      call("no find string", {"-s", "-s"}).feed("abc").fails("No find string selected.").hold_stdin_open(),
+      call("existing outfile", {"-s", "out.txt", "a", "b"})
+          .feed("abc")
+          .file("out.txt", "old")
+          .fails("The outfile \"out.txt\" already exists.")
+          .hold_stdin_open(),
+      call("missing directory", {"s", "missing/out.txt", "a", "b"})
+          .feed("abc")
+          .fails("The output directory \"missing/\" does not exist.")
+          .hold_stdin_open(),
+  };
+  run_cases(cases);
+}
+
+// Standard output that fails: the shell puts the program's standard output
+// on the failing target and reports the exit code on its own.
+TEST(StandardOutput, AFailedWriteEndsWithoutAReport) {
+  if (under_launcher()) GTEST_SKIP() << "redirected by a POSIX shell";
+  temp_dir dir;
+  dir.write("in.txt", std::string(1 << 20, 'a'));
+  const struct {
+    std::string label, redirect;
+  } cases[] = {
+      {"full device", "\"$VOP_EXE\" -c -p in.txt -s a b >/dev/full; echo \"exit $?\""},
+      {"closed pipe", "\"$VOP_EXE\" -c -p in.txt -s a b | head -c 0; echo \"exit ${PIPESTATUS[0]}\""},
+  };
+  for (const auto& c : cases) {
+    run_request request;
+    request.program = "/bin/bash";
+    request.args = {"-c", c.redirect};
+    request.cwd = dir.path();
+    request.env = {"VOP_EXE=" + vop_exe()};
+    const run_result r = run_program(request);
+    EXPECT_EQ(r.out, "exit 1\n") << c.label;
+    EXPECT_EQ(r.err, "") << c.label;
+  }
+}
+
+TEST(Memory, BufferThatCannotBeObtained) {
+  if (under_launcher()) GTEST_SKIP() << "address space limit of a POSIX shell";
+  // The sanitizer runtime needs far more address space than the limit.
+  if (std::getenv("ASAN_OPTIONS") != nullptr) GTEST_SKIP() << "sanitizer build";
+  temp_dir dir;
+  dir.write("in.txt", "");
+  std::filesystem::resize_file(dir.file("in.txt"), 1500000000);
+  run_request request;
+  request.program = "/bin/sh";
+  request.args = {"-c", "ulimit -v 400000 && exec \"$0\" in.txt -s a b", vop_exe()};
+  request.cwd = dir.path();
+  const run_result r = run_program(request);
+  EXPECT_EQ(r.out, error_out("Can not allocate the memory."));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt"}));
+}
+
+}  // namespace
+}  // namespace vop_test
