@@ -112,7 +112,7 @@ const char* this_platform() { return under_launcher() ? "the Windows build" : "P
 
 // The directory as the program under test names it: under Wine the Unix
 // root is drive Z:.
-std::string program_path(const std::string& unix_path) {
+std::string path_for_program(const std::string& unix_path) {
   if (!under_launcher()) return unix_path;
   std::string out = "Z:" + unix_path;
   for (char& c : out) {
@@ -122,11 +122,11 @@ std::string program_path(const std::string& unix_path) {
 }
 
 std::string rooted_path(const std::string& unix_path) {
-  return under_launcher() ? program_path(unix_path).substr(2) : unix_path;
+  return under_launcher() ? path_for_program(unix_path).substr(2) : unix_path;
 }
 
 std::string substitute(std::string text, const temp_dir& dir) {
-  const std::pair<std::string, std::string> marks[] = {{"@DIR@", program_path(dir.path())},
+  const std::pair<std::string, std::string> marks[] = {{"@DIR@", path_for_program(dir.path())},
                                                        {"@ROOTED@", rooted_path(dir.path())}};
   for (const auto& [mark, value] : marks) {
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
