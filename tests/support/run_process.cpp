@@ -93,12 +93,12 @@ run_result run_program(const run_request& request) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!request.stdin_path.empty()) {
       const int fd = open(request.stdin_path.c_str(), O_RDONLY);
-      if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
+      if (fd < 0 || dup2(fd, 0) < 0) fail("cannot open " + request.stdin_path + " as standard input");
       close(fd);
     }
     if (!request.stdout_path.empty()) {
       const int fd = open(request.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-      if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+      if (fd < 0 || dup2(fd, 1) < 0) fail("cannot open " + request.stdout_path + " as standard output");
       close(fd);
     }
     if (request.close_stdin) close(0);
