@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/version.h"
 #include "common/paths.h"
 #include "platform/console.h"
 #include "platform/params.h"
@@ -11,8 +12,6 @@ namespace vop {
 
 namespace {
 
-// The same address on both screens that show one.
-constexpr std::string_view maker_web_address = "https://orvane.example/vop";
 constexpr std::string_view indent = "          ";
 
 constexpr std::string_view option_lines[] = {
@@ -71,9 +70,9 @@ void show_usage_screen() {
 void show_version_screen() {
   open_console();
   print_line("");
-  print_line("Vop v1.1");
+  print_line("Vop v" + std::string(release_version));
   print_line("");
-  print_line("Last updated: 2010-10-05");
+  print_line("Last updated: " + std::string(release_date));
   print_line(std::string("Available at: ") + std::string(maker_web_address));
   close_console();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vop every way it ships and runs every test suite:
 #   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
-#   and the Windows build (mingw-w64) under Wine when those are on the machine.
+#   and the Windows build (mingw-w64) under Wine when those are on the machine;
+#   then the manual page, cmake --install and the .deb and .zip packages.
 # Warnings are errors here, so a warning under either compiler fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,4 +31,6 @@ if [ -f tools/win32-tests.sh ]; then
 else
   echo "Windows tests skipped: tools/win32-tests.sh is missing"
 fi
+echo "== manual page, install and packages"
+bash tools/package-tests.sh
 echo "== all test suites passed"
