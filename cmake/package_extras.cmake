@@ -4,6 +4,10 @@
 set(staged "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(built "${CPACK_VOP_DOC_BUILD_DIR}")
 
+# Files and folders added here get the usual modes whatever the umask.
+set(file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(folder_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # gzip -9n: the strongest compression, and no name or time stamp in the
 # header, so the same input gives the same package.
 function(gzip_into source target)
@@ -11,6 +15,7 @@ function(gzip_into source target)
   if(failed)
     message(FATAL_ERROR "gzip could not compress ${source}")
   endif()
+  file(CHMOD "${target}" PERMISSIONS ${file_mode})
 endfunction()
 
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -21,7 +26,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   file(REMOVE "${manual}")
   set(docs "${staged}/share/doc/vop")
   file(MAKE_DIRECTORY "${docs}")
-  file(COPY "${built}/copyright" DESTINATION "${docs}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(CHMOD "${staged}/share/doc" "${docs}" PERMISSIONS ${folder_mode})
+  file(COPY "${built}/copyright" DESTINATION "${docs}" FILE_PERMISSIONS ${file_mode})
   gzip_into("${built}/changelog" "${docs}/changelog.gz")
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # The manual as plain text with CR LF line ends, for Windows readers.
@@ -39,5 +45,6 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   endif()
   string(REPLACE "\n" "\r\n" manual "${manual}")
   file(WRITE "${staged}/vop.txt" "${manual}")
-  file(COPY "${built}/README.txt" DESTINATION "${staged}")
+  file(CHMOD "${staged}/vop.txt" PERMISSIONS ${file_mode})
+  file(COPY "${built}/README.txt" DESTINATION "${staged}" FILE_PERMISSIONS ${file_mode})
 endif()
