@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Vop every way it ships and runs every test suite:
+# Checks the house format, builds Vop every way it ships and runs every test
+# suite:
 #   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
+#   the benchmarks (built, not run) when Google Benchmark is on the machine,
 #   and the Windows build (mingw-w64) under Wine when those are on the machine;
 #   then the manual page, cmake --install and the .deb and .zip packages.
 # Warnings are errors here, so a warning under either compiler fails the run.
@@ -20,10 +22,26 @@ run_preset() {
   ctest --preset "$preset" -j "$jobs"
 }
 
+echo "== format check"
+if ! command -v clang-format >/dev/null 2>&1; then
+  echo "the format check needs clang-format"
+  exit 1
+fi
+git -c safe.directory="$PWD" ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+echo "all C++ files are formatted"
+
 run_preset debug
 run_preset release
 run_preset clang
 run_preset sanitize
+
+echo "== benchmarks build"
+if echo '#include <benchmark/benchmark.h>' | c++ -fsyntax-only -x c++ - >/dev/null 2>&1; then
+  cmake --preset bench -DVOP_WERROR=ON >/dev/null
+  cmake --build --preset bench -j "$jobs"
+else
+  echo "benchmarks build skipped: Google Benchmark (benchmark/benchmark.h) is not installed"
+fi
 
 echo "== Windows build and tests under Wine"
 if [ -f tools/win32-tests.sh ]; then
