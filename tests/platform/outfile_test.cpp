@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/outfiles.h"
+#include "tests/support/bytes.h"
 #include "tests/support/posix_tools.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,18 +16,16 @@ namespace fs = std::filesystem;
 namespace vop {
 namespace {
 
+using vop_test::permission_bits;
 using vop_test::temp_dir;
+using vop_test::u8;
 
 write_outcome replace_with(const std::string& name, const std::string& text) {
-  return replace_file(name, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+  return replace_file(name, u8(text), static_cast<std::int32_t>(text.size()));
 }
 
 write_outcome append_with(const std::string& name, const std::string& text) {
-  return append_file(name, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
-}
-
-unsigned permission_bits(const std::string& path) {
-  return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+  return append_file(name, u8(text), static_cast<std::int32_t>(text.size()));
 }
 
 // Sets a umask for the duration of a test.

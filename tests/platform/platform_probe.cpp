@@ -13,6 +13,7 @@
 #include "platform/outfiles.h"
 #include "platform/params.h"
 #include "platform/process.h"
+#include "tests/support/bytes.h"
 #include "tests/support/posix_tools.h"
 
 namespace {
@@ -169,8 +170,7 @@ int run(const std::string& scenario) {
   if (scenario == "replace" || scenario == "replace-unprivileged") {
     if (scenario != "replace") vop_test::drop_root_privileges();
     const std::string text = argument(2);
-    print(outcome_name(vop::replace_file(argument(1), reinterpret_cast<const std::uint8_t*>(text.data()),
-                                         static_cast<std::int32_t>(text.size()))));
+    print(outcome_name(vop::replace_file(argument(1), vop_test::u8(text), static_cast<std::int32_t>(text.size()))));
     vop::end_process(0);
   }
   return 2;

@@ -74,7 +74,7 @@ TEST(FoldBytes, LowersEachByteByItself) {
 
   // Exactly length bytes are written.
   bytes short_target(4, 0xEE);
-  vop::fold_bytes(reinterpret_cast<const std::uint8_t*>("ABCDEFG"), short_target.data(), 3);
+  vop::fold_bytes(vop_test::u8("ABCDEFG"), short_target.data(), 3);
   EXPECT_EQ(short_target, (bytes{'a', 'b', 'c', 0xEE}));
 }
 
