@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/text_gen.h"
-#include "replace/operands.h"
+#include "replace/fold_table.h"
 #include "replace/search.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "common/sizes.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "replace/fold_table.h"
 #include "replace/operands.h"
 #include "replace/output.h"
 #include "replace/search.h"

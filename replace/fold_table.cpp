@@ -17,4 +17,9 @@ const std::uint8_t* fold_table() {
   return table.data();
 }
 
+void fold_bytes(const std::uint8_t* source, std::uint8_t* target, std::int32_t length) {
+  const std::uint8_t* table = fold_table();
+  for (std::int32_t i = 0; i < length; ++i) target[i] = table[source[i]];
+}
+
 }  // namespace vop

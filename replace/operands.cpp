@@ -7,7 +7,6 @@
 #include "common/parameter_text.h"
 #include "platform/memory.h"
 #include "platform/process.h"
-#include "replace/fold_table.h"
 
 namespace vop {
 
@@ -76,11 +75,6 @@ std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
     field_start = comma + 1;
   }
   return count;
-}
-
-void fold_bytes(const std::uint8_t* source, std::uint8_t* target, std::int32_t length) {
-  const std::uint8_t* table = fold_table();
-  for (std::int32_t i = 0; i < length; ++i) target[i] = table[source[i]];
 }
 
 operand build_find_operand(std::string_view find_text) {

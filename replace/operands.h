@@ -11,9 +11,6 @@ namespace vop {
 // ends at its first empty field. A bad value ends the run with its message.
 std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target);
 
-// target[i] = lower_byte(source[i]) for every i below length.
-void fold_bytes(const std::uint8_t* source, std::uint8_t* target, std::int32_t length);
-
 // A find or replace operand: a block of its own (nullptr when empty) and the
 // number of bytes in use.
 struct operand {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "common/option_list.h"
+#include "replace/fold_table.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -81,10 +81,9 @@ TEST(FoldBytes, LowersEachByteByItself) {
 class OperandsTest : public ::testing::Test {
  protected:
   void TearDown() override { vop::reset_options(); }
-  static void with_options(std::vector<std::string> options) {
+  static void with_options(const std::vector<std::string>& options) {
     vop::reset_options();
-    options.push_back("in");
-    vop::walk_options(options);
+    for (const auto& option : options) vop::record_option(option);
   }
   static bytes bytes_of(const vop::operand& op) { return bytes(op.bytes, op.bytes + op.length); }
 };

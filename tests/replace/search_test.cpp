@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "replace/fold_table.h"
-#include "replace/operands.h"
 #include "replace/search_kernels.h"
 #include "tests/support/bytes.h"
 
