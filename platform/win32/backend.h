@@ -2,17 +2,10 @@
 // platform/win32 includes this.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <cstdint>
 
 #include "platform/files.h"
+#include "platform/win32/system_calls.h"
 
 namespace vop::win32 {
 
@@ -50,23 +43,32 @@ std::int64_t write_fully(HANDLE handle, const std::uint8_t* data, std::int64_t c
 // 0 or less).
 bool wrote_everything(HANDLE handle, const std::uint8_t* data, std::int64_t count);
 
-// The temporary outfile being written, removed by the end-of-program cleanup
-// and on console events. The name must stay valid until it is withdrawn.
-void set_pending_outfile(const char* name);
-// Forgets the pending temporary file; true when it was still pending (so the
-// caller still has to remove it).
-bool withdraw_pending_outfile();
-void remove_pending_outfile();
+// Reads count bytes, continuing short reads: the number read, fewer only at
+// the end of the file, or read_failed.
+std::int64_t read_fully(HANDLE handle, std::uint8_t* buffer, std::int64_t count);
+
+// Readies the guard that the outfile steps and the console-event thread
+// share.
+void start_outfile_guard();
+
+// Puts an outfile that is not complete back as it was before the run (a
+// temporary file removed, an append cut back, an in-place write undone) and
+// keeps every later step off it. An in-place write in progress on the main
+// thread is waited for. Safe to call from the console-event thread.
+void settle_outfile();
 
 // Crash handling ends: the fault filter in force before installation is put
 // back.
 void restore_fault_handling();
 
-// Once per process: fault filter put back, open files closed, a pending
-// temporary outfile removed. Safe to call from the console-event thread.
+// Once per process: fault filter put back, an outfile that is not complete
+// settled, open files closed. Safe to call from the console-event thread.
 void end_of_program_cleanup();
 
 // Registers the console-event handler (once; later calls change nothing).
 void register_console_event_handler();
+
+// What the system calls on a console event, on a thread of its own.
+BOOL WINAPI on_console_event(DWORD event);
 
 }  // namespace vop::win32

@@ -28,7 +28,7 @@ file_id enter_file(HANDLE handle) {
     HANDLE empty = nullptr;
     if (open_files[i].compare_exchange_strong(empty, handle)) return i;
   }
-  CloseHandle(handle);
+  sys.close_handle(handle);
   return no_file;
 }
 
@@ -41,7 +41,7 @@ HANDLE file_handle(file_id file) {
 bool close_entered_file(file_id file) {
   if (file < 0 || file >= table_size) return false;
   HANDLE handle = open_files[file].exchange(nullptr);
-  return handle != nullptr && CloseHandle(handle) != 0;
+  return handle != nullptr && sys.close_handle(handle) != 0;
 }
 
 std::int64_t write_fully(HANDLE handle, const std::uint8_t* data, std::int64_t count) {
@@ -49,7 +49,7 @@ std::int64_t write_fully(HANDLE handle, const std::uint8_t* data, std::int64_t c
   while (done < count) {
     const auto piece = static_cast<DWORD>(transfer_size(count - done));
     DWORD written = 0;
-    if (!WriteFile(handle, data + done, piece, &written, nullptr) || written == 0) break;
+    if (!sys.write_file(handle, data + done, piece, &written, nullptr) || written == 0) break;
     done += written;
   }
   return done;
@@ -58,6 +58,18 @@ std::int64_t write_fully(HANDLE handle, const std::uint8_t* data, std::int64_t c
 bool wrote_everything(HANDLE handle, const std::uint8_t* data, std::int64_t count) {
   const std::int64_t wanted = count > 0 ? count : 0;
   return write_fully(handle, data, wanted) == wanted;
+}
+
+std::int64_t read_fully(HANDLE handle, std::uint8_t* buffer, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const auto piece = static_cast<DWORD>(transfer_size(count - done));
+    DWORD got = 0;
+    if (!sys.read_file(handle, buffer + done, piece, &got, nullptr)) return read_failed;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 }  // namespace win32
@@ -80,7 +92,7 @@ bool has_wildcard(const std::string& name) { return name.find_first_of("*?") != 
 
 // The first entry a search for the name finds; false when there is none.
 bool find_entry(const std::string& name, WIN32_FIND_DATAA& entry) {
-  HANDLE search = FindFirstFileA(name.c_str(), &entry);
+  HANDLE search = win32::sys.find_first_file(name.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return true;
@@ -89,8 +101,8 @@ bool find_entry(const std::string& name, WIN32_FIND_DATAA& entry) {
 HANDLE open_existing_for_reading(const std::string& name) {
   // A directory does not open without backup semantics, so it fails here
   // like a missing file.
-  return CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return win32::sys.create_file(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -105,24 +117,15 @@ file_id open_for_reading(const std::string& name) {
 std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
   HANDLE handle = win32::file_handle(file);
   if (handle == INVALID_HANDLE_VALUE || buffer == nullptr) return read_failed;
-  std::int64_t done = 0;
-  while (done < count) {
-    const auto piece = static_cast<DWORD>(transfer_size(count - done));
-    DWORD got = 0;
-    if (!ReadFile(handle, buffer + done, piece, &got, nullptr)) return read_failed;
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return win32::read_fully(handle, buffer, count);
 }
 
 bool seek_file(file_id file, std::int64_t offset) {
   HANDLE handle = win32::file_handle(file);
   if (handle == INVALID_HANDLE_VALUE || offset < 0) return false;
-  LONG high = static_cast<LONG>(offset >> 32);
-  SetLastError(NO_ERROR);
-  const DWORD low = SetFilePointer(handle, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
-  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return win32::sys.set_file_pointer(handle, distance, nullptr, FILE_BEGIN) != 0;
 }
 
 std::int64_t size_by_name(const std::string& name) {
@@ -141,7 +144,7 @@ bool directory_exists(const std::string& directory_part) {
   if (search.size() >= MAX_PATH) return false;
 
   WIN32_FIND_DATAA entry;
-  HANDLE found = FindFirstFileA(search.c_str(), &entry);
+  HANDLE found = win32::sys.find_first_file(search.c_str(), &entry);
   if (found != INVALID_HANDLE_VALUE) {
     FindClose(found);
     return true;
@@ -161,7 +164,7 @@ bool file_entry_exists(const std::string& name) {
   // Devices such as NUL have no directory entry but open.
   HANDLE handle = open_existing_for_reading(name);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
+  win32::sys.close_handle(handle);
   return true;
 }
 

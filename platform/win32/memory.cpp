@@ -10,7 +10,7 @@ namespace {
 HANDLE block_heap = nullptr;
 
 HANDLE block_pool() {
-  if (block_heap == nullptr) block_heap = HeapCreate(0, 4096, 0);
+  if (block_heap == nullptr) block_heap = sys.heap_create(0, 4096, 0);
   return block_heap;
 }
 
@@ -24,7 +24,7 @@ std::uint8_t* alloc_block(std::int64_t size) {
   if (size <= 0) return nullptr;
   HANDLE pool = win32::block_pool();
   if (pool == nullptr) return nullptr;
-  return static_cast<std::uint8_t*>(HeapAlloc(pool, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(size)));
+  return static_cast<std::uint8_t*>(win32::sys.heap_alloc(pool, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(size)));
 }
 
 std::uint8_t* realloc_block(std::uint8_t* block, std::int64_t size) {
@@ -33,7 +33,7 @@ std::uint8_t* realloc_block(std::uint8_t* block, std::int64_t size) {
   // On failure the system leaves the old block allocated and unchanged;
   // HEAP_ZERO_MEMORY zero-fills what the block grows by.
   return static_cast<std::uint8_t*>(
-      HeapReAlloc(win32::block_pool(), HEAP_ZERO_MEMORY, block, static_cast<SIZE_T>(size)));
+      win32::sys.heap_realloc(win32::block_pool(), HEAP_ZERO_MEMORY, block, static_cast<SIZE_T>(size)));
 }
 
 void free_block(std::uint8_t* block) {

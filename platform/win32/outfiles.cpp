@@ -1,45 +1,177 @@
-// Writing the outfile: appending with a cut-back on failure, and replacing
-// through a temporary file that is moved over the outfile only once it is
-// complete.
+// Writing the outfile piece by piece, so that no failure and no console
+// event leaves it half-written or emptied:
+// - a new or replaced outfile is written to a temporary file beside it,
+//   which is moved over it only once complete;
+// - where no such move can do (several hard links, a symbolic link, no
+//   temporary file in the directory, a file the move cannot replace) the file
+//   is written in place: the space for the new content is secured first, the
+//   old bytes are kept in memory and put back when a later write fails, and
+//   console events wait until the write is complete;
+// - an append is cut back to the former size, or its file removed when this
+//   run made it.
+// The console-event thread and the end-of-program cleanup undo a half-done
+// outfile the same way the failing step does.
 #include "platform/outfiles.h"
 
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/backend_common.h"
 #include "platform/win32/backend.h"
 
 namespace vop {
 namespace win32 {
 namespace {
 
-// The console-event thread reads the name, so it lives in static storage
-// and is published by the flag.
-char pending_name[MAX_PATH];
-std::atomic<bool> pending{false};
+// How the outfile being written gets its content.
+enum class route { none, temporary, new_file, in_place, append, device };
 
-}  // namespace
+struct outfile_state {
+  route way = route::none;
+  outfile_mode mode = outfile_mode::create;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string name;
+  std::int64_t length = 0;
+  std::int64_t written = 0;
+  // The temporary file, while there is one; removed unless it became the
+  // outfile.
+  std::string temporary;
+  bool replaces = false;
+  DWORD kept_attributes = 0;
+  // In place and append: the size before the run, and what has changed.
+  std::int64_t former_size = 0;
+  bool created = false;
+  bool extended = false;
+  bool overwriting = false;
+  // In place: the old bytes the new content overwrites, and the temporary
+  // file being copied in when the move could not replace the outfile.
+  std::uint8_t* old_bytes = nullptr;
+  HANDLE copy_source = INVALID_HANDLE_VALUE;
+  std::int64_t old_count = 0;
+  bool events_held = false;
+};
 
-void set_pending_outfile(const char* name) {
-  std::strncpy(pending_name, name, MAX_PATH - 1);
-  pending_name[MAX_PATH - 1] = '\0';
-  pending = true;
+outfile_state current;
+
+// Every step on the outfile runs inside the guard, so the console-event
+// thread finds it between steps. An in-place write keeps the guard from its
+// first overwrite to its end, so an event waits for the write to complete.
+CRITICAL_SECTION guard;
+
+class guarded_step {
+ public:
+  guarded_step() { EnterCriticalSection(&guard); }
+  ~guarded_step() { LeaveCriticalSection(&guard); }
+  guarded_step(const guarded_step&) = delete;
+  guarded_step& operator=(const guarded_step&) = delete;
+};
+
+void hold_events() {
+  if (current.events_held) return;
+  EnterCriticalSection(&guard);
+  current.events_held = true;
 }
 
-bool withdraw_pending_outfile() { return pending.exchange(false); }
-
-void remove_pending_outfile() {
-  if (withdraw_pending_outfile()) DeleteFileA(pending_name);
+void release_events() {
+  if (!current.events_held) return;
+  current.events_held = false;
+  LeaveCriticalSection(&guard);
 }
 
-}  // namespace win32
+// A range far beyond any data, locked by every run that writes a file where
+// it stands: concurrent runs take turns, while readers are not held up.
+constexpr DWORD lock_offset_high = 0x40000000u;
 
-namespace {
+bool take_turn(HANDLE handle) {
+  OVERLAPPED where{};
+  where.OffsetHigh = lock_offset_high;
+  if (sys.lock_file(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) return true;
+  // A file system without locks leaves nothing to take turns on.
+  const DWORD error = GetLastError();
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
 
-// What a look at an existing outfile tells the replacement.
-enum class outfile_kind { absent, plain_file, write_in_place, not_writable, read_only };
+bool seek_to(HANDLE handle, std::int64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return sys.set_file_pointer(handle, distance, nullptr, FILE_BEGIN) != 0;
+}
+
+bool cut_to(HANDLE handle, std::int64_t size) { return seek_to(handle, size) && sys.set_end_of_file(handle) != 0; }
+
+bool size_of(HANDLE handle, std::int64_t& size) {
+  LARGE_INTEGER answer;
+  if (!sys.get_file_size(handle, &answer)) return false;
+  size = answer.QuadPart;
+  return true;
+}
+
+bool disk_full(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+bool name_taken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+void close_outfile_handle() {
+  if (current.handle != INVALID_HANDLE_VALUE) sys.close_handle(current.handle);
+  current.handle = INVALID_HANDLE_VALUE;
+}
+
+// Writes the kept old bytes back and gives the file its former size; after a
+// failure there is nothing more to try.
+void put_back_old_content() {
+  if (current.overwriting && current.old_count > 0 && seek_to(current.handle, 0)) {
+    wrote_everything(current.handle, current.old_bytes, current.old_count);
+  }
+  if (current.overwriting || current.extended) cut_to(current.handle, current.former_size);
+}
+
+// What is left once the outfile is complete or undone: the temporary file
+// removed unless it became the outfile, the kept bytes released, the events
+// let through.
+void finish_outfile() {
+  if (current.copy_source != INVALID_HANDLE_VALUE) sys.close_handle(current.copy_source);
+  if (!current.temporary.empty()) sys.delete_file(current.temporary.c_str());
+  if (current.old_bytes != nullptr) VirtualFree(current.old_bytes, 0, MEM_RELEASE);
+  release_events();
+  current = outfile_state{};
+}
+
+// The outfile as it was before the run: whatever the route changed is undone,
+// the temporary file removed.
+void abandon_outfile() {
+  switch (current.way) {
+    case route::none:
+    case route::temporary:
+    case route::device:
+      close_outfile_handle();
+      break;
+    case route::new_file:
+      close_outfile_handle();
+      sys.delete_file(current.name.c_str());
+      break;
+    case route::in_place:
+      put_back_old_content();
+      close_outfile_handle();
+      break;
+    case route::append:
+      if (current.created) {
+        close_outfile_handle();
+        sys.delete_file(current.name.c_str());
+      } else {
+        if (current.extended) cut_to(current.handle, current.former_size);
+        close_outfile_handle();
+      }
+      break;
+  }
+  finish_outfile();
+}
+
+write_outcome fail(write_outcome outcome) {
+  abandon_outfile();
+  return outcome;
+}
+
+// What a look at the outfile tells the replacement.
+enum class outfile_kind { absent, plain_file, in_place, device, read_only, refused };
 
 // The system refuses to write a read-only file, also to an administrator;
 // the attribute is asked for itself where an emulation lets the open pass.
@@ -47,42 +179,54 @@ bool read_only(const BY_HANDLE_FILE_INFORMATION& info) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// The open handle describes the file a link points to; the directory entry
-// describes the link itself.
-bool is_link(const std::string& name) {
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA(name.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// The path of the file the handle is open on, every link on the way
+// resolved, in the form the A calls take; empty when the system cannot tell.
+std::string final_path(HANDLE handle) {
+  char path[MAX_PATH];
+  const DWORD length = sys.get_final_path(handle, path, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= MAX_PATH) return std::string();
+  const std::string text(path, length);
+  if (text.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + text.substr(8);
+  if (text.rfind("\\\\?\\", 0) == 0) return text.substr(4);
+  return text;
 }
 
-// Opening with write access answers whether the plain create could replace
-// the file at all (read-only, a directory, a sharing conflict, no
-// permission), without changing it.
-outfile_kind inspect_outfile(const std::string& name, DWORD& attributes) {
-  HANDLE probe =
-      CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opening with write access answers whether the outfile may be replaced at
+// all (read-only, a directory, a sharing conflict, no permission), without
+// changing it. A file that can be replaced is named by its resolved path in
+// target, so that a symbolic link stays and the file it points to is
+// replaced, from that path only. A device stays open in device_handle.
+outfile_kind inspect_outfile(const std::string& name, DWORD& attributes, std::string& target, HANDLE& device_handle) {
+  HANDLE probe = sys.create_file(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? outfile_kind::absent : outfile_kind::not_writable;
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? outfile_kind::absent : outfile_kind::refused;
   }
-  outfile_kind kind = outfile_kind::plain_file;
+  SetLastError(NO_ERROR);
+  const DWORD type = sys.get_file_type(probe);
+  if (type != FILE_TYPE_DISK && !(type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)) {
+    // A device or a pipe: nothing to rename over, and no old content to keep.
+    device_handle = probe;
+    return outfile_kind::device;
+  }
+  outfile_kind kind = outfile_kind::refused;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(probe) != FILE_TYPE_DISK || !GetFileInformationByHandle(probe, &info)) {
-    // A device or a pipe: it cannot be renamed over.
-    kind = outfile_kind::write_in_place;
-  } else {
+  if (type == FILE_TYPE_DISK && sys.get_file_information(probe, &info)) {
     attributes = info.dwFileAttributes;
+    const std::string resolved = info.nNumberOfLinks > 1 ? std::string() : final_path(probe);
     if (read_only(info)) {
       kind = outfile_kind::read_only;
-    } else if (info.nNumberOfLinks > 1 || is_link(name)) {
-      // Renaming over one of several hard links would split it off from the
-      // others, and over a symbolic link would replace the link instead of
-      // the file it points to.
-      kind = outfile_kind::write_in_place;
+    } else if (resolved.empty()) {
+      // Moving a file over one of several hard links would split it off
+      // from the others; a path the system cannot tell is written where it
+      // stands rather than guessed.
+      kind = outfile_kind::in_place;
+    } else {
+      kind = outfile_kind::plain_file;
+      target = resolved;
     }
   }
-  CloseHandle(probe);
+  sys.close_handle(probe);
   return kind;
 }
 
@@ -93,9 +237,8 @@ std::string directory_of(const std::string& name) {
   return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
 }
 
-// A new, empty file beside the outfile, or INVALID_HANDLE_VALUE when none can
-// be made there. Deletion is shared so that a console event can remove it
-// while it is still open.
+// A new, empty file beside the outfile, or INVALID_HANDLE_VALUE (with the
+// system's error) when none can be made there.
 HANDLE create_temp_file(const std::string& outfile, std::string& temp_name) {
   static unsigned serial = 0;
   const std::string directory = directory_of(outfile);
@@ -104,23 +247,25 @@ HANDLE create_temp_file(const std::string& outfile, std::string& temp_name) {
     char tail[48];
     std::snprintf(tail, sizeof tail, "~vop%lx-%u.tmp", static_cast<unsigned long>(process), ++serial);
     temp_name = directory + tail;
-    if (temp_name.size() >= MAX_PATH) return INVALID_HANDLE_VALUE;
-    HANDLE handle = CreateFileA(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    if (temp_name.size() >= MAX_PATH) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      break;
+    }
+    HANDLE handle = sys.create_file(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || !name_taken(GetLastError())) return handle;
   }
+  temp_name.clear();
   return INVALID_HANDLE_VALUE;
 }
 
 // Virus scanners and indexers hold a fresh file for a moment, so a sharing
 // or access violation is retried a few times with growing delays.
-bool move_over(const std::string& from, const std::string& to) {
+bool move_over(const std::string& from, const std::string& to, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   DWORD delay = 10;
   for (int attempt = 0;; ++attempt) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return true;
-    }
+    if (sys.move_file(from.c_str(), to.c_str(), flags)) return true;
     const DWORD error = GetLastError();
     if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 5) return false;
     Sleep(delay);
@@ -128,124 +273,307 @@ bool move_over(const std::string& from, const std::string& to) {
   }
 }
 
-// The plain create: the file emptied and written where it is.
-write_outcome write_in_place(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+// Zeros written past the old end give the new content its room, so that a
+// full disk shows before the first old byte is overwritten (setting the end
+// of the file alone leaves a hole that the system fills only later).
+bool secure_space() {
+  if (current.length <= current.former_size) return true;
+  static const std::uint8_t zeros[64 * 1024] = {};
+  current.extended = true;
+  if (!seek_to(current.handle, current.former_size)) return false;
+  for (std::int64_t at = current.former_size; at < current.length;) {
+    const std::int64_t piece = current.length - at < std::int64_t{sizeof zeros} ? current.length - at : sizeof zeros;
+    if (!wrote_everything(current.handle, zeros, piece)) return false;
+    at += piece;
+  }
+  return true;
+}
+
+// Reads the old bytes the new content will overwrite into memory.
+bool keep_old_bytes(bool readable) {
+  const std::int64_t count = current.length < current.former_size ? current.length : current.former_size;
+  if (count == 0) return true;
+  // A file this user may write but not read cannot be kept; with its space
+  // secured and the console events held, only a failing disk can still
+  // interrupt its write.
+  if (!readable) return true;
+  void* block = sys.virtual_alloc(nullptr, static_cast<SIZE_T>(count), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (block == nullptr) return false;
+  current.old_bytes = static_cast<std::uint8_t*>(block);
+  current.old_count = count;
+  return seek_to(current.handle, 0) && read_fully(current.handle, current.old_bytes, count) == count;
+}
+
+// The existing outfile written where it stands.
+write_outcome open_in_place() {
+  bool readable = true;
+  HANDLE handle = sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    // An existing file that may be written but not read.
-    handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    readable = false;
+    handle = sys.create_file(current.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
-  const file_id file = win32::enter_file(handle);
-  if (file == no_file) return write_outcome::cannot_create;
-  const bool written = win32::wrote_everything(handle, data, length);
-  const bool closed = win32::close_entered_file(file);
-  return written && closed ? write_outcome::written : write_outcome::cannot_write;
+  current.way = route::in_place;
+  current.handle = handle;
+  if (!take_turn(handle) || !size_of(handle, current.former_size) || !keep_old_bytes(readable) || !secure_space() ||
+      !seek_to(handle, 0)) {
+    return fail(write_outcome::cannot_write);
+  }
+  hold_events();
+  current.overwriting = true;
+  return write_outcome::written;
+}
+
+// A new outfile made under its own name, where no temporary file can be
+// made beside it.
+write_outcome open_new_file() {
+  HANDLE handle = sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const bool taken = name_taken(GetLastError());
+    return taken && current.mode == outfile_mode::create ? write_outcome::already_exists : write_outcome::cannot_create;
+  }
+  current.way = route::new_file;
+  current.handle = handle;
+  return write_outcome::written;
 }
 
 // The attributes a replaced file keeps; the temporary file is new and has
 // none of them.
-constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kept_attribute_mask =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+write_outcome open_replacement() {
+  DWORD attributes = 0;
+  HANDLE device = INVALID_HANDLE_VALUE;
+  std::string target = current.name;
+  const outfile_kind kind = inspect_outfile(current.name, attributes, target, device);
+  current.name = target;
+  // Without -o a file that appeared since the check is not replaced.
+  const bool create_mode = current.mode == outfile_mode::create;
+  switch (kind) {
+    case outfile_kind::refused:
+      return write_outcome::cannot_create;
+    case outfile_kind::read_only:
+      return create_mode ? write_outcome::already_exists : write_outcome::cannot_create;
+    case outfile_kind::device:
+      current.way = route::device;
+      current.handle = device;
+      return write_outcome::written;
+    case outfile_kind::in_place:
+      return create_mode ? write_outcome::already_exists : open_in_place();
+    case outfile_kind::plain_file:
+      if (create_mode) return write_outcome::already_exists;
+      break;
+    case outfile_kind::absent:
+      break;
+  }
+  const bool existing = kind == outfile_kind::plain_file;
+  std::string temp_name;
+  HANDLE handle = create_temp_file(current.name, temp_name);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A full disk has no room for the file in place either.
+    if (disk_full(GetLastError())) return existing ? write_outcome::cannot_write : write_outcome::cannot_create;
+    return existing ? open_in_place() : open_new_file();
+  }
+  current.way = route::temporary;
+  current.handle = handle;
+  current.temporary = temp_name;
+  current.replaces = existing;
+  current.kept_attributes = attributes & kept_attribute_mask;
+  return write_outcome::written;
+}
+
+write_outcome open_append() {
+  HANDLE handle = sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
+  current.created = GetLastError() != ERROR_ALREADY_EXISTS;
+  current.way = route::append;
+  current.handle = handle;
+  SetLastError(NO_ERROR);
+  const DWORD type = sys.get_file_type(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return fail(write_outcome::cannot_create);
+  if (type != FILE_TYPE_DISK) {
+    // A device or a pipe takes the output as it comes; there is nothing to
+    // cut back.
+    current.way = route::device;
+    return write_outcome::written;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!current.created && (!sys.get_file_information(handle, &info) || read_only(info))) {
+    return fail(write_outcome::cannot_create);
+  }
+  // From here until the end of the append, whatever follows the former size
+  // is this run's and is cut off on failure.
+  if (!take_turn(handle) || !size_of(handle, current.former_size) || !seek_to(handle, current.former_size)) {
+    return fail(write_outcome::cannot_create);
+  }
+  current.extended = true;
+  return write_outcome::written;
+}
+
+// The complete output of an in-place write: the old tail beyond it cut off.
+write_outcome commit_in_place() {
+  if (current.length < current.former_size && !cut_to(current.handle, current.length)) {
+    return fail(write_outcome::cannot_write);
+  }
+  // Every byte is in the file; closing cannot take it back.
+  close_outfile_handle();
+  finish_outfile();
+  return write_outcome::written;
+}
+
+// The move cannot replace the outfile (another program holds it open
+// without letting it be renamed over), but the file may still be written:
+// the complete output is copied from the temporary file into it in place.
+write_outcome copy_in_place() {
+  current.copy_source = sys.create_file(current.temporary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (current.copy_source == INVALID_HANDLE_VALUE) return fail(write_outcome::cannot_create);
+  const write_outcome opened = open_in_place();
+  if (opened != write_outcome::written) return fail(opened);
+  static std::uint8_t piece[64 * 1024];
+  for (std::int64_t at = 0; at < current.length;) {
+    const std::int64_t count = current.length - at < std::int64_t{sizeof piece} ? current.length - at : sizeof piece;
+    if (read_fully(current.copy_source, piece, count) != count || !wrote_everything(current.handle, piece, count)) {
+      return fail(write_outcome::cannot_write);
+    }
+    at += count;
+  }
+  return commit_in_place();
+}
+
+// The complete output in the temporary file, moved over the outfile's name.
+write_outcome commit_temporary() {
+  const bool closed = sys.close_handle(current.handle) != 0;
+  current.handle = INVALID_HANDLE_VALUE;
+  if (!closed) return fail(write_outcome::cannot_write);
+  if (current.kept_attributes != 0 && !sys.set_file_attributes(current.temporary.c_str(), current.kept_attributes)) {
+    return fail(write_outcome::cannot_write);
+  }
+  if (move_over(current.temporary, current.name, current.replaces)) {
+    current.temporary.clear();
+    finish_outfile();
+    return write_outcome::written;
+  }
+  const DWORD error = GetLastError();
+  if (current.replaces && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)) return copy_in_place();
+  if (!current.replaces && name_taken(error) && current.mode == outfile_mode::create) {
+    return fail(write_outcome::already_exists);
+  }
+  return fail(write_outcome::cannot_create);
+}
+
+// A close that fails after an append leaves the system's word on the data
+// in doubt, so the output comes off again through a fresh handle.
+write_outcome commit_append() {
+  if (sys.close_handle(current.handle)) {
+    current.handle = INVALID_HANDLE_VALUE;
+    finish_outfile();
+    return write_outcome::written;
+  }
+  current.handle = INVALID_HANDLE_VALUE;
+  if (!current.created) {
+    current.handle = sys.create_file(current.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  return fail(write_outcome::cannot_write);
+}
+
+// A new file made in place goes again when its close fails; a device has
+// nothing to take back.
+write_outcome commit_direct() {
+  const bool closed = sys.close_handle(current.handle) != 0;
+  current.handle = INVALID_HANDLE_VALUE;
+  if (!closed) return fail(write_outcome::cannot_write);
+  finish_outfile();
+  return write_outcome::written;
+}
 
 }  // namespace
 
-write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  DWORD attributes = 0;
-  switch (inspect_outfile(name, attributes)) {
-    case outfile_kind::read_only:
-      return write_outcome::cannot_create;
-    case outfile_kind::not_writable:
-      // The plain create decides, and fails where it would have failed.
-    case outfile_kind::write_in_place:
-      return write_in_place(name, data, length);
-    case outfile_kind::absent:
-    case outfile_kind::plain_file:
+void start_outfile_guard() {
+  static bool started = false;
+  if (started) return;
+  InitializeCriticalSection(&guard);
+  started = true;
+}
+
+void settle_outfile() {
+  // Taken for good: the process is ending, and nothing may start on the
+  // outfile after it has been settled.
+  EnterCriticalSection(&guard);
+  abandon_outfile();
+}
+
+}  // namespace win32
+
+using win32::current;
+using win32::route;
+
+write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length) {
+  win32::guarded_step step;
+  win32::abandon_outfile();
+  // A console event before the first console line must find the outfile
+  // settled too.
+  win32::register_console_event_handler();
+  if (length < 0) return write_outcome::cannot_write;
+  current.name = name;
+  current.mode = mode;
+  current.length = length;
+  const write_outcome outcome = mode == outfile_mode::append ? win32::open_append() : win32::open_replacement();
+  if (outcome != write_outcome::written) win32::abandon_outfile();
+  return outcome;
+}
+
+write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
+  win32::guarded_step step;
+  if (current.way == route::none) return write_outcome::cannot_write;
+  if (count < 0 || count > current.length - current.written) return win32::fail(write_outcome::cannot_write);
+  if (!win32::wrote_everything(current.handle, data, count)) return win32::fail(write_outcome::cannot_write);
+  current.written += count;
+  return write_outcome::written;
+}
+
+write_outcome close_outfile() {
+  win32::guarded_step step;
+  if (current.way == route::none) return write_outcome::cannot_write;
+  if (current.written != current.length) return win32::fail(write_outcome::cannot_write);
+  switch (current.way) {
+    case route::temporary:
+      return win32::commit_temporary();
+    case route::in_place:
+      return win32::commit_in_place();
+    case route::append:
+      return win32::commit_append();
+    case route::new_file:
+    case route::device:
+    case route::none:
       break;
   }
-
-  std::string temp_name;
-  HANDLE handle = create_temp_file(name, temp_name);
-  if (handle == INVALID_HANDLE_VALUE) return write_in_place(name, data, length);
-  win32::set_pending_outfile(temp_name.c_str());
-  // A console event ends the process before the first console line is
-  // printed, too; the temporary file must go with it.
-  win32::register_console_event_handler();
-
-  const file_id file = win32::enter_file(handle);
-  const bool written = file != no_file && win32::wrote_everything(handle, data, length);
-  const bool closed = file != no_file && win32::close_entered_file(file);
-  if (!written || !closed) {
-    win32::remove_pending_outfile();
-    return write_outcome::cannot_write;
-  }
-  if (attributes & kept_attributes) SetFileAttributesA(temp_name.c_str(), attributes & kept_attributes);
-  if (!move_over(temp_name, name)) {
-    win32::remove_pending_outfile();
-    return write_outcome::cannot_create;
-  }
-  win32::withdraw_pending_outfile();
-  return write_outcome::written;
+  return win32::commit_direct();
 }
 
 namespace {
 
-// Puts an appended file back to its former length.
-void cut_back(HANDLE handle, std::uint64_t size) {
-  LONG high = static_cast<LONG>(size >> 32);
-  SetFilePointer(handle, static_cast<LONG>(size & 0xFFFFFFFF), &high, FILE_BEGIN);
-  SetEndOfFile(handle);
+write_outcome whole_output(const std::string& name, outfile_mode mode, const std::uint8_t* data, std::int32_t length) {
+  write_outcome outcome = open_outfile(name, mode, length);
+  if (outcome == write_outcome::written) outcome = write_outfile(data, length);
+  if (outcome == write_outcome::written) outcome = close_outfile();
+  return outcome;
 }
 
 }  // namespace
 
+write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
+  return whole_output(name, outfile_mode::overwrite, data, length);
+}
+
 write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
-  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-  const file_id file = win32::enter_file(handle);
-  if (file == no_file) return write_outcome::cannot_create;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!created && GetFileInformationByHandle(handle, &info) && read_only(info)) {
-    win32::close_entered_file(file);
-    return write_outcome::cannot_create;
-  }
-
-  DWORD size_high = 0;
-  SetLastError(NO_ERROR);
-  const DWORD size_low = GetFileSize(handle, &size_high);
-  if (size_low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-    win32::close_entered_file(file);
-    if (created) DeleteFileA(name.c_str());
-    return write_outcome::cannot_create;
-  }
-  const std::uint64_t former_size = (static_cast<std::uint64_t>(size_high) << 32) | size_low;
-  LONG position_high = static_cast<LONG>(size_high);
-  SetLastError(NO_ERROR);
-  const DWORD position = SetFilePointer(handle, static_cast<LONG>(size_low), &position_high, FILE_BEGIN);
-  const bool positioned = !(position == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
-
-  if (positioned && win32::wrote_everything(handle, data, length)) {
-    if (win32::close_entered_file(file)) return write_outcome::written;
-    // The close failed after a complete write: the output comes off again.
-    if (created) {
-      DeleteFileA(name.c_str());
-    } else {
-      HANDLE again = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (again != INVALID_HANDLE_VALUE) {
-        cut_back(again, former_size);
-        CloseHandle(again);
-      }
-    }
-    return write_outcome::cannot_write;
-  }
-  if (!created) cut_back(handle, former_size);
-  win32::close_entered_file(file);
-  if (created) DeleteFileA(name.c_str());
-  return write_outcome::cannot_write;
+  return whole_output(name, outfile_mode::append, data, length);
 }
 
 }  // namespace vop

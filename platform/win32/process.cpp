@@ -20,7 +20,7 @@ std::atomic<bool> cleanup_done{false};
 }  // namespace
 
 HANDLE general_pool() {
-  if (general_heap == nullptr) general_heap = HeapCreate(0, 4096, 0);
+  if (general_heap == nullptr) general_heap = sys.heap_create(0, 4096, 0);
   return general_heap;
 }
 
@@ -34,13 +34,16 @@ void end_of_program_cleanup() {
   // thread may be ending the process too; whoever comes first does it.
   if (cleanup_done.exchange(true)) return;
   restore_fault_handling();
+  settle_outfile();
   close_all_files();
-  remove_pending_outfile();
+  finish_fault_plan();
 }
 
 }  // namespace win32
 
 void start_services(int argc, char** argv) {
+  win32::start_fault_plan();
+  win32::start_outfile_guard();
   win32::keep_arguments(argc, argv);
   win32::own_module();
   win32::general_pool();
