@@ -74,6 +74,11 @@ e2e_case& e2e_case::others_may_change() {
   return *this;
 }
 
+e2e_case& e2e_case::without_handles(std::string which) {
+  missing_handles = std::move(which);
+  return *this;
+}
+
 e2e_case& e2e_case::posix_only() {
   runs_on = platforms::posix_only;
   return *this;
@@ -158,6 +163,7 @@ run_request request_for(const e2e_case& c, const temp_dir& dir) {
     request.program = beside_vop("raw_launch.exe");
     const std::string line = substitute(c.raw_line, dir);
     request.args = {vop_exe(), line.empty() ? "-" : hex(line)};
+    if (!c.missing_handles.empty()) request.args.push_back(c.missing_handles);
   } else {
     for (const auto& a : c.args) request.args.push_back(substitute(a, dir));
   }

@@ -39,6 +39,9 @@ struct e2e_case {
   // the Windows build unsplit, instead of args.
   bool raw = false;
   std::string raw_line;
+  // With raw set: the standard handles the program starts without, as the
+  // raw launcher names them ("out:null", "in:invalid,err:null").
+  std::string missing_handles;
   // Empty: the binary under test; otherwise the program to start, such as a
   // helper built beside it (see beside_vop).
   std::string program;
@@ -62,6 +65,7 @@ struct e2e_case {
   e2e_case& feed(std::string bytes);  // standard input
   e2e_case& hold_stdin_open();
   e2e_case& with_program(std::string path);
+  e2e_case& without_handles(std::string which);
   e2e_case& dir(std::string name);
   e2e_case& file(std::string name, std::string bytes);
   e2e_case& file(file_spec spec);

@@ -260,6 +260,35 @@ TEST(WindowsStreams, NoStandardOutputKeepsTheExitCodes) {
   }
 }
 
+TEST(WindowsStreams, MissingStandardHandlesAreTheNullDevice) {
+  // Started without a standard handle, the program writes there into the
+  // void and reads the end of the data, and ends as it would with the
+  // handle present.
+  const e2e_case cases[] = {
+      call_raw("output data and report without standard output", "vop -c in.txt -s a b")
+          .without_handles("out:null")
+          .file("in.txt", "xa"),
+      call_raw("the same with an invalid handle", "vop -c in.txt -s a b")
+          .without_handles("out:invalid")
+          .file("in.txt", "xa"),
+      call_raw("an outfile run without any standard handle", "vop -c in.txt out.txt a b")
+          .without_handles("in:null,out:null,err:invalid")
+          .file("in.txt", "xa")
+          .writes("out.txt", "xb"),
+      call_raw("a refusal keeps its exit code", "vop none.txt out.txt a b").without_handles("out:invalid").exits(1),
+      call_raw("the version screen", "vop -v").without_handles("out:null,err:null"),
+      call_raw("no standard input is no data", "vop -s out.txt a b")
+          .without_handles("in:null")
+          .feed("xa")
+          .fails("No data input."),
+      call_raw("an invalid standard input is no data", "vop -s -s a b")
+          .without_handles("in:invalid")
+          .feed("xa")
+          .fails("No data input."),
+  };
+  run_cases(cases);
+}
+
 // The lowering that Windows-1252 gives, the code page Wine runs with here.
 std::string windows_1252_lowered() {
   std::string table(256, '\0');

@@ -2,10 +2,12 @@
 // back. The line arrives hex-encoded, so that no launcher on the way can
 // quote, split or escape it:
 //
-//   raw_launch <program> <hex bytes of the command line>
+//   raw_launch <program> <hex bytes of the command line> [missing handles]
 //
-// The program's standard handles are the launcher's own. Exit codes 120 and
-// 121 mean that the launcher itself could not do its work.
+// The program's standard handles are the launcher's own, except those named
+// in the optional third word, which the program gets as NULL or as
+// INVALID_HANDLE_VALUE: "out:null", "in:invalid,err:null" and so on. Exit
+// codes 120 and 121 mean that the launcher itself could not do its work.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -33,12 +35,39 @@ bool decode_hex(const char* text, std::vector<char>& bytes) {
   return true;
 }
 
+// Takes the handles that the list names out of the start-up record.
+bool leave_out(const std::string& list, STARTUPINFOA& startup) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string item = list.substr(at, end - at);
+    at = end + 1;
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string stream = item.substr(0, colon);
+    const std::string form = item.substr(colon + 1);
+    if (form != "null" && form != "invalid") return false;
+    HANDLE value = form == "null" ? nullptr : INVALID_HANDLE_VALUE;
+    if (stream == "in") {
+      startup.hStdInput = value;
+    } else if (stream == "out") {
+      startup.hStdOutput = value;
+    } else if (stream == "err") {
+      startup.hStdError = value;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char> line;
   // The literal "-" stands for an empty line, which some launchers drop.
-  if (argc != 3 || (std::string(argv[2]) != "-" && !decode_hex(argv[2], line))) return 120;
+  if (argc < 3 || argc > 4 || (std::string(argv[2]) != "-" && !decode_hex(argv[2], line))) return 120;
   line.push_back('\0');
 
   STARTUPINFOA startup{};
@@ -47,6 +76,7 @@ int main(int argc, char** argv) {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  if (argc == 4 && !leave_out(argv[3], startup)) return 120;
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     return 121;
