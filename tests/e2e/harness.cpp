@@ -174,7 +174,7 @@ run_request request_for(const e2e_case& c, const temp_dir& dir) {
 std::set<std::string> files_below(const temp_dir& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
-    if (!e.is_directory()) names.insert(fs::relative(e.path(), dir.path()).string());
+    if (!e.is_directory()) names.insert(e.path().lexically_relative(dir.path()).string());
   }
   return names;
 }

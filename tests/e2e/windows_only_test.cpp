@@ -211,6 +211,13 @@ TEST(WindowsOutfile, WhatTheSystemRefusesOrWritesInPlace) {
           .file("out.txt", "a much longer old content")
           .writes("out.txt", "xb")
           .windows_only(),
+      call("a symbolic link stays and the file it points to is replaced", {"-o", "in.txt", "out.txt", "a", "b"})
+          .file("in.txt", "xa")
+          .file("target.txt", "old")
+          .prepare([](const temp_dir& dir) { symlink("target.txt", dir.file("out.txt").c_str()); })
+          .writes("target.txt", "xb")
+          .writes("out.txt", "xb")
+          .windows_only(),
       call("one of two hard links is written in place", {"-o", "in.txt", "out.txt", "a", "b"})
           .file("in.txt", "xa")
           .file("out.txt", "old")

@@ -4,11 +4,15 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace vop_test {
@@ -105,5 +109,19 @@ void raise_signal_at_file_size_limit(int signal_number) {
 }
 
 void raise_signal(int signal_number) { raise(signal_number); }
+
+small_file_system::small_file_system(const std::string& mount_point, const std::string& options)
+    : mount_point_(mount_point) {
+  std::filesystem::create_directories(mount_point);
+  if (!running_as_root()) {
+    why_not_ = "mounting a tmpfs needs root";
+  } else if (mount("none", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    why_not_ = std::string("the system refused to mount a tmpfs: ") + std::strerror(errno);
+  }
+}
+
+small_file_system::~small_file_system() {
+  if (mounted()) umount2(mount_point_.c_str(), MNT_DETACH);
+}
 
 }  // namespace vop_test

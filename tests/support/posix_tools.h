@@ -55,4 +55,23 @@ void raise_signal_at_file_size_limit(int signal_number);
 
 void raise_signal(int signal_number);
 
+// A tmpfs of its own, mounted on an empty directory for the life of the
+// object, so that a test can fill a real file system to the brim. Only root
+// may mount; mounted() is false otherwise, and why_not() tells the reason.
+class small_file_system {
+ public:
+  // options as mount takes them: "size=512k", "size=4m,nr_inodes=3".
+  small_file_system(const std::string& mount_point, const std::string& options);
+  ~small_file_system();
+  small_file_system(const small_file_system&) = delete;
+  small_file_system& operator=(const small_file_system&) = delete;
+
+  bool mounted() const { return why_not_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  std::string mount_point_;
+  std::string why_not_;
+};
+
 }  // namespace vop_test
