@@ -55,8 +55,14 @@ std::int32_t limited_window(std::int32_t size) {
 
 void refuse_binary_data(const std::uint8_t* data, std::int32_t size) {
   if (option_given('b')) return;
-  if (std::memchr(data, 0, static_cast<std::size_t>(size)) != nullptr)
-    fatal_error("Binary input data. Use the \"-b\" option.");
+  // Without byte lists the operands cannot be refused, and the core tests for zero
+  // bytes in the same pass that counts. A byte list can fail, and that must
+  // not be reported for data that this test refuses.
+  if (!option_given('A')) {
+    zero_bytes_refused = true;
+    return;
+  }
+  if (std::memchr(data, 0, static_cast<std::size_t>(size)) != nullptr) refuse_binary_input();
 }
 
 }  // namespace

@@ -9,63 +9,93 @@
 #include "replace/fold_table.h"
 #include "replace/operands.h"
 #include "replace/output.h"
+#include "replace/report.h"
 #include "replace/search.h"
+#include "replace/stream.h"
 
 namespace vop {
 
 std::int32_t data_size = 0;
+bool zero_bytes_refused = false;
 
 namespace {
 
+// Without -p the occurrences are kept only while they are this few; past
+// that the pass searches again instead, which costs less than the memory.
+constexpr std::int64_t most_positions_kept = 1 << 20;
+
 [[noreturn]] void out_of_memory() { fatal_error("Memory allocation/write error."); }
 
-bool ignoring_case() { return option_given('i'); }
-
-void search(const std::uint8_t* data, const operand& find) {
-  try {
-    if (!ignoring_case()) {
-      find_occurrences(data, find.bytes, data_size, find.length);
-      return;
-    }
-    // Only the find operand is lowered; the data is lowered byte by byte as
-    // the search compares it, so no folded copy of it is needed.
-    std::uint8_t* folded_find = alloc_block(find.length);
-    if (folded_find == nullptr) out_of_memory();
+// Only the find operand is lowered under -i; the data is lowered byte by
+// byte as the search compares it, so no folded copy of it is needed.
+stream_job job_for(const std::uint8_t* data, const operand& find, const operand& replace, std::uint8_t* folded_find) {
+  stream_job job;
+  job.data = data;
+  job.data_length = data_size;
+  job.find = find.bytes;
+  job.find_length = find.length;
+  if (folded_find != nullptr) {
     fold_bytes(find.bytes, folded_find, find.length);
-    find_folded_occurrences(data, folded_find, data_size, find.length);
-    free_block(folded_find);
+    job.find = folded_find;
+    job.fold = fold_table();
+  }
+  job.replace = replace.bytes;
+  job.replace_length = replace.length;
+  return job;
+}
+
+// One look at the data before anything is written, for what has to be known
+// first: that it holds no zero byte, the count that sizes an output of
+// another length, and the positions -p reports. What it keeps of the
+// positions spares the pass the search.
+std::int64_t survey_before_writing(stream_job& job) {
+  const bool positions_wanted = option_given('p');
+  const bool count_wanted = positions_wanted || job.replace_length != job.find_length;
+  if (!count_wanted && !zero_bytes_refused) return -1;
+  stream_job looked_at = job;
+  if (!count_wanted) looked_at.find_length = 0;
+  data_survey survey;
+  try {
+    survey =
+        survey_data(looked_at, zero_bytes_refused, positions_wanted ? -1 : most_positions_kept, occurrence_positions);
   } catch (const std::bad_alloc&) {
     // The occurrence list could not grow.
     out_of_memory();
   }
+  if (survey.zero_byte) refuse_binary_input();
+  if (!count_wanted) return -1;
+  if (survey.positions_complete) job.positions = &occurrence_positions;
+  return survey.count;
 }
 
 }  // namespace
+
+void refuse_binary_input() { fatal_error("Binary input data. Use the \"-b\" option."); }
 
 void search_and_replace(std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
                         const std::string& outfile) {
   // The find list is parsed (and refused) before the replace list is looked at.
   operand find = build_find_operand(find_text);
   operand replace = build_replace_operand(replace_text);
-
-  search(data, find);
-
-  const std::int32_t count = static_cast<std::int32_t>(occurrence_positions.size());
-  const std::int64_t output_length = output_length_for(data_size, find.length, replace.length, count);
-  if (output_length > largest_size) out_of_memory();
-  // An output of length 0 needs no block.
-  std::uint8_t* output = nullptr;
-  if (output_length > 0) {
-    output = alloc_block(output_length);
-    if (output == nullptr) out_of_memory();
+  std::uint8_t* folded_find = nullptr;
+  if (option_given('i')) {
+    folded_find = alloc_block(find.length);
+    if (folded_find == nullptr) out_of_memory();
   }
+  stream_job job = job_for(data, find, replace, folded_find);
 
-  // An empty replace operand (an empty text, or a byte list that yields no
-  // byte) makes this a deletion.
-  const std::int32_t written = replace_pass(data, data_size, output, find.length, replace.bytes, replace.length);
+  // An output as long as the data needs no count before it is written.
+  const std::int64_t count_found = survey_before_writing(job);
+  const std::int64_t output_length =
+      count_found < 0 ? data_size : output_length_for(data_size, find.length, replace.length, count_found);
+  if (output_length > largest_size) out_of_memory();
+
+  const std::int64_t count = write_result(job, output_length, outfile);
+  if (folded_find != nullptr) free_block(folded_find);
   release_operand(find);
   release_operand(replace);
-  write_result(output, written, data, outfile);
+  free_block(data);
+  report_results(count);
 }
 
 }  // namespace vop

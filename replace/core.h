@@ -11,8 +11,16 @@ namespace vop {
 // when it is called.
 extern std::int32_t data_size;
 
-// Builds the operands, searches, runs the pass, writes the output to the
-// outfile or standard output, prints the -p and -c reports and ends the
+// Set beside data_size when the data has yet to be tested for zero bytes:
+// the core's first look at the data then refuses it, before anything is
+// written.
+extern bool zero_bytes_refused;
+
+// Ends the run: data holding a zero byte without -b.
+[[noreturn]] void refuse_binary_input();
+
+// Builds the operands, searches, writes the output to the outfile or
+// standard output as it is built, prints the -p and -c reports and ends the
 // process. Takes over the data buffer.
 [[noreturn]] void search_and_replace(std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
                                      const std::string& outfile);

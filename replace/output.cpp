@@ -8,26 +8,20 @@
 #include "platform/memory.h"
 #include "platform/outfiles.h"
 #include "platform/process.h"
-#include "replace/report.h"
 
 namespace vop {
 
 namespace {
+
+// The output goes out in pieces of this size from one buffer, which then
+// stays in the cache instead of the whole output passing through memory.
+constexpr std::int64_t output_piece_size = 1 << 20;
 
 bool to_standard_output(const std::string& outfile) {
   return strings_equal(outfile, "-s") || strings_equal(outfile, "s");
 }
 
 bool appending() { return option_given('a'); }
-
-void write_to_standard_output(const std::uint8_t* output, std::int32_t output_length) {
-  if (output_length == 0) return;
-  open_console();
-  const std::int32_t written = write_output(output, output_length);
-  close_console();
-  // The reports would claim a run whose output never arrived.
-  if (written < output_length) fatal_error("Can not write the output data.");
-}
 
 outfile_mode chosen_mode() {
   if (appending()) return outfile_mode::append;
@@ -49,23 +43,51 @@ void end_with(write_outcome outcome, const std::string& outfile) {
   }
 }
 
-void write_to_outfile(const std::uint8_t* output, std::int32_t output_length, const std::string& outfile) {
+std::uint8_t* piece_buffer() {
+  std::uint8_t* buffer = alloc_block(output_piece_size + piece_slack);
+  if (buffer == nullptr) fatal_error("Memory allocation/write error.");
+  return buffer;
+}
+
+bool to_console(const std::uint8_t* piece, std::int64_t length) {
+  return write_output(piece, static_cast<std::int32_t>(length)) == length;
+}
+
+std::int64_t write_to_standard_output(const stream_job& job, std::int64_t output_length) {
+  std::uint8_t* buffer = piece_buffer();
+  // An empty output writes nothing, so the console is not even taken.
+  if (output_length > 0) open_console();
+  const std::int64_t count = stream_replace(job, buffer, output_piece_size, to_console);
+  if (output_length > 0) close_console();
+  // The reports would claim a run whose output never arrived.
+  if (count < 0) fatal_error("Can not write the output data.");
+  free_block(buffer);
+  return count;
+}
+
+// Why the last piece could not be written; the outfile is back as it was.
+write_outcome piece_outcome = write_outcome::written;
+
+bool to_outfile(const std::uint8_t* piece, std::int64_t length) {
+  piece_outcome = write_outfile(piece, length);
+  return piece_outcome == write_outcome::written;
+}
+
+std::int64_t write_to_outfile(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
+  std::uint8_t* buffer = piece_buffer();
   end_with(open_outfile(outfile, chosen_mode(), output_length), outfile);
-  end_with(write_outfile(output, output_length), outfile);
+  const std::int64_t count = stream_replace(job, buffer, output_piece_size, to_outfile);
+  if (count < 0) end_with(piece_outcome, outfile);
   end_with(close_outfile(), outfile);
+  free_block(buffer);
+  return count;
 }
 
 }  // namespace
 
-void write_result(std::uint8_t* output, std::int32_t output_length, std::uint8_t* data, const std::string& outfile) {
-  if (to_standard_output(outfile)) {
-    write_to_standard_output(output, output_length);
-  } else {
-    write_to_outfile(output, output_length, outfile);
-  }
-  if (output != nullptr) free_block(output);
-  if (data != nullptr) free_block(data);
-  report_results();
+std::int64_t write_result(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
+  if (to_standard_output(outfile)) return write_to_standard_output(job, output_length);
+  return write_to_outfile(job, output_length, outfile);
 }
 
 }  // namespace vop

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "replace/stream.h"
+
 namespace vop {
 
-// Writes the output to standard output ("-s" or "s") or the outfile
-// (appended to under -a, else created or replaced), releases both buffers
-// and goes on to the reports. A failed write ends the run with its message.
-[[noreturn]] void write_result(std::uint8_t* output, std::int32_t output_length, std::uint8_t* data,
-                               const std::string& outfile);
+// Runs the streamed pass with its pieces going to standard output ("-s" or
+// "s") or the outfile (appended to under -a, else created or replaced), for
+// an output of exactly output_length bytes. Returns the number of
+// occurrences. A failed write ends the run with its message and no report.
+std::int64_t write_result(const stream_job& job, std::int64_t output_length, const std::string& outfile);
 
 }  // namespace vop

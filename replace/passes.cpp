@@ -1,95 +1,253 @@
+// The replace pass, streamed: the output is built a piece at a time in one
+// small buffer, which stays in the cache, and handed on as each piece fills.
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "replace/search.h"
+#include "replace/stream.h"
 
 namespace vop {
 
 namespace {
 
+// How much data the search looks at per step when the pass searches as it
+// goes: small enough that the occurrences of one step stay in the cache, and
+// that the data is still there when the pass copies it.
+constexpr std::int64_t search_stretch = 64 * 1024;
+
 // Most pieces between occurrences in text are short; copying them in two
 // fixed 16-byte steps is much cheaper than a copy sized at run time. The
 // steps may write past the end of the piece, which is harmless while they
-// stay inside the output: the pieces that follow overwrite those bytes. They
+// stay inside the buffer: the pieces that follow overwrite those bytes. They
 // may also read past its end, within the source.
 constexpr std::int64_t step = 16;
 constexpr std::int64_t stepped_limit = 2 * step;
+static_assert(piece_slack >= stepped_limit);
 
-inline void copy_piece(std::uint8_t* to, std::int64_t room, const std::uint8_t* from, std::int64_t readable,
-                       std::int64_t count) {
-  if (count <= stepped_limit && room >= stepped_limit && readable >= stepped_limit) {
-    std::memcpy(to, from, step);
-    std::memcpy(to + step, from + step, step);
-  } else if (count > 0) {
-    std::memcpy(to, from, static_cast<std::size_t>(count));
+// The buffer and where its bytes go. A piece is handed on once it reaches
+// piece_size bytes; room is what the buffer holds, at least piece_size.
+class piece_writer {
+ public:
+  piece_writer(std::uint8_t* buffer, std::int64_t room, std::int64_t piece_size, piece_sink sink)
+      : buffer_(buffer), room_(room), piece_size_(piece_size), sink_(sink) {}
+
+  bool failed() const { return failed_; }
+  std::int64_t written() const { return written_ + fill_; }
+
+  // Appends count bytes; readable is how many bytes the source holds from
+  // `from` on.
+  void put(const std::uint8_t* from, std::int64_t readable, std::int64_t count) {
+    if (count <= 0) return;
+    if (count <= stepped_limit && readable >= stepped_limit && fill_ + stepped_limit <= room_) {
+      std::memcpy(buffer_ + fill_, from, step);
+      std::memcpy(buffer_ + fill_ + step, from + step, step);
+      fill_ += count;
+      if (fill_ >= piece_size_) hand_on();
+      return;
+    }
+    while (count > 0) {
+      const std::int64_t n = std::min(count, piece_size_ - fill_);
+      std::memcpy(buffer_ + fill_, from, static_cast<std::size_t>(n));
+      fill_ += n;
+      from += n;
+      count -= n;
+      if (fill_ >= piece_size_) hand_on();
+    }
   }
-}
 
-template <bool Replacing>
-std::int64_t rebuild(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output, std::int32_t find_length,
-                     const std::uint8_t* replace, std::int32_t replace_length) {
-  const auto count = static_cast<std::int32_t>(occurrence_positions.size());
-  const std::int64_t output_end = output_length_for(data_length, find_length, replace_length, count);
+  void finish() {
+    if (fill_ > 0) hand_on();
+  }
+
+ private:
+  void hand_on() {
+    if (!failed_ && !sink_(buffer_, fill_)) failed_ = true;
+    written_ += fill_;
+    fill_ = 0;
+  }
+
+  std::uint8_t* buffer_;
+  std::int64_t room_;
+  std::int64_t piece_size_;
+  piece_sink sink_;
+  std::int64_t fill_ = 0;
+  std::int64_t written_ = 0;
+  bool failed_ = false;
+};
+
+// The occurrences in order, a stretch of the data at a time: from the kept
+// list, or found by searching again.
+class position_source {
+ public:
+  explicit position_source(const stream_job& job) : list_(job.positions) {
+    if (list_ == nullptr) scan_ = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
+  }
+
+  // The occurrences that begin before until and were not given yet.
+  std::span<const std::int32_t> before(std::int64_t until) {
+    if (list_ != nullptr) {
+      const auto from = list_->begin() + static_cast<std::ptrdiff_t>(given_);
+      const auto to = std::lower_bound(from, list_->end(), until);
+      const std::size_t first = given_;
+      given_ = static_cast<std::size_t>(to - list_->begin());
+      return {list_->data() + first, given_ - first};
+    }
+    batch_.clear();
+    scan_until(scan_, until, batch_);
+    return batch_;
+  }
+
+ private:
+  const std::vector<std::int32_t>* list_;
+  std::size_t given_ = 0;
+  occurrence_scan scan_;
+  std::vector<std::int32_t> batch_;
+};
+
+// Each occurrence replaced by the replacement, or dropped when it is empty.
+std::int64_t rebuild(const stream_job& job, piece_writer& out) {
+  const std::uint8_t* data = job.data;
+  const std::int64_t data_length = job.data_length;
+  const std::int64_t find_length = job.find_length;
+  const std::int64_t replace_length = job.replace_length;
   // The replacement padded, so that a short one goes out in fixed steps too.
   std::uint8_t padded[stepped_limit] = {};
-  const bool short_replacement = Replacing && replace_length <= stepped_limit;
-  if (short_replacement && replace_length > 0) std::memcpy(padded, replace, static_cast<std::size_t>(replace_length));
-  const std::uint8_t* replacement = short_replacement ? padded : replace;
+  const bool short_replacement = replace_length <= stepped_limit;
+  if (short_replacement && replace_length > 0)
+    std::memcpy(padded, job.replace, static_cast<std::size_t>(replace_length));
+  const std::uint8_t* replacement = short_replacement ? padded : job.replace;
   const std::int64_t replacement_readable = short_replacement ? stepped_limit : replace_length;
 
+  position_source source(job);
+  std::int64_t count = 0;
   std::int64_t read = 0;
-  std::int64_t write = 0;
-  for (const std::int32_t position : occurrence_positions) {
-    const std::int64_t gap = position - read;
-    copy_piece(output + write, output_end - write, data + read, data_length - read, gap);
-    write += gap;
-    if constexpr (Replacing) {
-      copy_piece(output + write, output_end - write, replacement, replacement_readable, replace_length);
-      write += replace_length;
+  for (std::int64_t until = 0; until < data_length && !out.failed();) {
+    until = std::min(data_length, until + search_stretch);
+    const auto batch = source.before(until);
+    count += static_cast<std::int64_t>(batch.size());
+    for (const std::int32_t position : batch) {
+      out.put(data + read, data_length - read, position - read);
+      out.put(replacement, replacement_readable, replace_length);
+      read = position + find_length;
     }
-    read = position + static_cast<std::int64_t>(find_length);
   }
-  if (read < data_length) {
-    std::memcpy(output + write, data + read, static_cast<std::size_t>(data_length - read));
-    write += data_length - read;
-  }
-  return write;
+  if (read < data_length) out.put(data + read, data_length - read, data_length - read);
+  out.finish();
+  return out.failed() ? -1 : count;
 }
 
 // A replacement as long as the find operand leaves every other byte where it
-// was: one copy of the whole data, then each occurrence overwritten.
-std::int64_t overwrite(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
-                       const std::uint8_t* replace, std::int32_t replace_length) {
-  if (data_length > 0) std::memcpy(output, data, static_cast<std::size_t>(data_length));
-  if (replace_length == 1) {
-    const std::uint8_t byte = replace[0];
-    for (const std::int32_t position : occurrence_positions) output[position] = byte;
-  } else {
-    for (const std::int32_t position : occurrence_positions)
-      std::memcpy(output + position, replace, static_cast<std::size_t>(replace_length));
+// was: each piece is a copy of the data with the occurrences in it
+// overwritten. An occurrence that runs past the end of a piece goes on at the
+// front of the next.
+std::int64_t overwrite(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
+  const std::int64_t data_length = job.data_length;
+  const std::int64_t length = job.replace_length;
+  const std::uint8_t* replace = job.replace;
+  position_source source(job);
+  std::int64_t count = 0;
+  // How much of an occurrence begun in an earlier piece is written already;
+  // 0 when none runs into this piece.
+  std::int64_t carried = 0;
+  for (std::int64_t start = 0; start < data_length;) {
+    const std::int64_t end = std::min(data_length, start + piece_size);
+    std::memcpy(buffer, job.data + start, static_cast<std::size_t>(end - start));
+    if (carried > 0) {
+      const std::int64_t part = std::min(length - carried, end - start);
+      std::memcpy(buffer, replace + carried, static_cast<std::size_t>(part));
+      carried = carried + part == length ? 0 : carried + part;
+    }
+    for (std::int64_t until = start; until < end;) {
+      until = std::min(end, until + search_stretch);
+      const auto batch = source.before(until);
+      count += static_cast<std::int64_t>(batch.size());
+      if (length == 1) {
+        const std::uint8_t byte = replace[0];
+        for (const std::int32_t position : batch) buffer[position - start] = byte;
+        continue;
+      }
+      for (const std::int32_t position : batch) {
+        const std::int64_t part = std::min(length, end - position);
+        std::memcpy(buffer + (position - start), replace, static_cast<std::size_t>(part));
+        if (part < length) carried = part;
+      }
+    }
+    if (!sink(buffer, end - start)) return -1;
+    start = end;
   }
-  return data_length;
+  return count;
 }
+
+bool keep_piece(const std::uint8_t*, std::int64_t) { return true; }
 
 }  // namespace
 
 std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,
-                               std::int32_t count) {
+                               std::int64_t count) {
   return static_cast<std::int64_t>(data_length) +
-         static_cast<std::int64_t>(count) *
-             (static_cast<std::int64_t>(replace_length) - static_cast<std::int64_t>(find_length));
+         count * (static_cast<std::int64_t>(replace_length) - static_cast<std::int64_t>(find_length));
+}
+
+std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
+  if (job.replace_length > 0 && job.replace_length == job.find_length) return overwrite(job, buffer, piece_size, sink);
+  piece_writer out(buffer, piece_size + piece_slack, piece_size, sink);
+  return rebuild(job, out);
 }
 
 std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                           std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length) {
-  std::int64_t written;
-  if (replace_length <= 0) {
-    written = rebuild<false>(data, data_length, output, find_length, nullptr, 0);
-  } else if (replace_length == find_length) {
-    written = overwrite(data, data_length, output, replace, replace_length);
-  } else {
-    written = rebuild<true>(data, data_length, output, find_length, replace, replace_length);
+  stream_job job;
+  job.data = data;
+  job.data_length = data_length;
+  job.find_length = find_length;
+  job.replace = replace;
+  job.replace_length = replace_length;
+  job.positions = &occurrence_positions;
+  // The output is one piece that fills the block exactly.
+  const std::int64_t length = output_length_for(data_length, find_length, replace_length,
+                                                static_cast<std::int64_t>(occurrence_positions.size()));
+  if (length <= 0) return 0;
+  if (replace_length > 0 && replace_length == find_length) {
+    overwrite(job, output, length, keep_piece);
+    return static_cast<std::int32_t>(length);
   }
-  return static_cast<std::int32_t>(written);
+  piece_writer out(output, length, length, keep_piece);
+  rebuild(job, out);
+  return static_cast<std::int32_t>(out.written());
+}
+
+data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t keep_at_most,
+                        std::vector<std::int32_t>& positions) {
+  data_survey survey;
+  positions.clear();
+  const bool searching = job.find_length > 0;
+  occurrence_scan scan;
+  if (searching) scan = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
+  bool keeping = true;
+  std::vector<std::int32_t> batch;
+  for (std::int64_t start = 0; start < job.data_length;) {
+    const std::int64_t end = std::min<std::int64_t>(job.data_length, start + search_stretch);
+    if (test_for_zero && std::memchr(job.data + start, 0, static_cast<std::size_t>(end - start)) != nullptr) {
+      survey.zero_byte = true;
+      return survey;
+    }
+    if (searching) {
+      std::vector<std::int32_t>& into = keeping ? positions : batch;
+      const std::size_t before = into.size();
+      scan_until(scan, end, into);
+      survey.count += static_cast<std::int64_t>(into.size() - before);
+      batch.clear();
+      if (keeping && keep_at_most >= 0 && survey.count > keep_at_most) {
+        // Too many to keep: counting alone from here on, and the memory back.
+        keeping = false;
+        std::vector<std::int32_t>().swap(positions);
+      }
+    }
+    start = end;
+  }
+  survey.positions_complete = searching && keeping;
+  return survey;
 }
 
 }  // namespace vop

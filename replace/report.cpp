@@ -34,8 +34,7 @@ void print_positions() {
 
 }  // namespace
 
-void report_results() {
-  const std::int32_t count = static_cast<std::int32_t>(occurrence_positions.size());
+void report_results(std::int64_t count) {
   if (option_given('p') && count > 0) print_positions();
   if (option_given('c')) {
     open_console();

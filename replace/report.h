@@ -1,10 +1,12 @@
 // The -p and -c reports that end a completed run.
 #pragma once
 
+#include <cstdint>
+
 namespace vop {
 
-// Prints the -p positions and the -c count, then ends the process with
-// exit code 0.
-[[noreturn]] void report_results();
+// Prints the -p positions (kept in occurrence_positions whenever -p is
+// given) and the -c count, then ends the process with exit code 0.
+[[noreturn]] void report_results(std::int64_t count);
 
 }  // namespace vop

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "replace/search_kernels.h"
+
 namespace vop {
 
 // Ascending, non-overlapping 0-based offsets of the occurrences in the data
@@ -21,14 +23,35 @@ std::int32_t find_occurrences(const std::uint8_t* data, const std::uint8_t* find
 std::int32_t find_folded_occurrences(const std::uint8_t* data, const std::uint8_t* folded_find,
                                      std::int32_t data_length, std::int32_t find_length);
 
+// The same search taken a stretch of the data at a time, so that a pass can
+// go through the occurrences without keeping them all.
+struct occurrence_scan {
+  search_plan plan;
+  const std::uint8_t* data = nullptr;
+  std::int32_t data_length = 0;
+  // The first position not yet examined.
+  std::int64_t next = 0;
+  // Cleared for good once the prefilter has proved too costly on this data.
+  bool prefiltering = true;
+};
+
+// fold is nullptr for an exact search, else the lowering table, with the
+// find operand lowered already. The find operand must outlive the scan.
+occurrence_scan start_scan(const std::uint8_t* data, std::int32_t data_length, const std::uint8_t* find,
+                           std::int32_t find_length, const std::uint8_t* fold);
+
+// Appends the occurrences that begin before `until` and were not given yet to
+// positions, in order.
+void scan_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int32_t>& positions);
+
 // The exact output length for the occurrences found: data length + count x
 // (replace length - find length). May exceed what a 32-bit size can hold.
 std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,
-                               std::int32_t count);
+                               std::int64_t count);
 
-// Copies the data to output with every occurrence replaced, or removed when
-// the replacement is empty; returns the output length. output holds exactly
-// the output length.
+// Copies the data to output with every occurrence in occurrence_positions
+// replaced, or removed when the replacement is empty; returns the output
+// length. output holds exactly the output length.
 std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
                           std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length);
 

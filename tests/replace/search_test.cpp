@@ -238,4 +238,46 @@ TEST(FindOccurrences, PeriodicFindStringsInLongData) {
   EXPECT_EQ(search(data, find + "c"), (positions{39000}));
 }
 
+// The search taken a stretch at a time, with stretch ends anywhere (inside
+// an occurrence too), gives the same list as one search of the whole data.
+positions scan_in_stretches(std::mt19937& rng, const std::string& data, const std::string& find, bool fold_case,
+                            std::int64_t longest_stretch) {
+  std::vector<std::uint8_t> block(data.begin(), data.end());
+  const std::string f = fold_case ? folded(find) : find;
+  vop::occurrence_scan scan =
+      vop::start_scan(block.data(), static_cast<std::int32_t>(block.size()), u8(f), static_cast<std::int32_t>(f.size()),
+                      fold_case ? vop::fold_table() : nullptr);
+  positions found;
+  std::int64_t until = 0;
+  while (until < static_cast<std::int64_t>(data.size())) {
+    until += 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(longest_stretch));
+    vop::scan_until(scan, until, found);
+  }
+  return found;
+}
+
+TEST(OccurrenceScan, StretchByStretchAgreesWithAPlainScan) {
+  std::mt19937 rng(314);
+  const std::string alphabets[] = {"a", "ab", "abc", "aAbB"};
+  for (const auto& alphabet : alphabets) {
+    const bool fold_case = alphabet == "aAbB";
+    for (int i = 0; i < 300; ++i) {
+      const random_case c = make_random_case(rng, alphabet);
+      const positions expected = fold_case ? plain_scan(folded(c.data), folded(c.find)) : plain_scan(c.data, c.find);
+      ASSERT_EQ(scan_in_stretches(rng, c.data, c.find, fold_case, 1 + rng() % 60), expected)
+          << "data \"" << c.data << "\" find \"" << c.find << '"';
+    }
+  }
+}
+
+TEST(OccurrenceScan, NearMissesStayLinearAcrossStretches) {
+  std::mt19937 rng(8);
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += std::string(999, 'a') + "b";
+  data += std::string(2500, 'a');
+  for (const std::string& find : {std::string(1000, 'a'), std::string(998, 'a') + "b"}) {
+    EXPECT_EQ(scan_in_stretches(rng, data, find, false, 5000), plain_scan(data, find)) << find.size();
+  }
+}
+
 }  // namespace

@@ -1,0 +1,56 @@
+// The output produced in pieces through a small buffer that is used over and
+// over, instead of in one block as large as the output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vop {
+
+// Takes the next piece of the output; false stops the pass (the piece could
+// not be written).
+using piece_sink = bool (*)(const std::uint8_t* piece, std::int64_t length);
+
+// What the streamed pass works on.
+struct stream_job {
+  const std::uint8_t* data = nullptr;
+  std::int32_t data_length = 0;
+  // The find operand (lowered already when fold is set) and the lowering
+  // table, or nullptr for an exact search.
+  const std::uint8_t* find = nullptr;
+  std::int32_t find_length = 0;
+  const std::uint8_t* fold = nullptr;
+  // The replacement; a length of 0 deletes each occurrence.
+  const std::uint8_t* replace = nullptr;
+  std::int32_t replace_length = 0;
+  // Every occurrence, when the search has kept them; nullptr makes the pass
+  // search again as it goes.
+  const std::vector<std::int32_t>* positions = nullptr;
+};
+
+// The room the pass may use past the piece size: the buffer must hold
+// piece_size + piece_slack bytes.
+inline constexpr std::int64_t piece_slack = 64;
+
+// Builds the output in the buffer and hands it to sink whenever about
+// piece_size bytes are ready, and the rest at the end (no call for an empty
+// output). Returns the number of occurrences, or -1 when sink stopped the
+// pass.
+std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink);
+
+// What one look at the whole data found out before anything is written.
+struct data_survey {
+  bool zero_byte = false;  // when asked for; the rest is then not looked at
+  std::int64_t count = 0;
+  // Whether positions holds every occurrence.
+  bool positions_complete = false;
+};
+
+// Tests the data for a zero byte (when asked) and counts the occurrences in
+// the same pass, a stretch at a time, keeping them in positions while there
+// are at most keep_at_most of them (or all with a negative limit). A
+// survey without a find operand only tests for the zero byte.
+data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t keep_at_most,
+                        std::vector<std::int32_t>& positions);
+
+}  // namespace vop
