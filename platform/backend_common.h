@@ -15,6 +15,21 @@ inline std::int64_t transfer_size(std::int64_t remaining) {
   return remaining < largest_transfer ? remaining : largest_transfer;
 }
 
+// Where the memory blocks come from; each backend supplies these. The pool
+// serves small blocks; larger ones are taken from the system's virtual
+// memory by themselves, zero-filled by the system.
+void* pool_take(std::int64_t bytes, bool zero_filled);
+// Resizes a pool allocation, keeping its content; nullptr leaves it as it was.
+void* pool_resize(void* base, std::int64_t bytes);
+void pool_release(void* base);
+// At least bytes of zero-filled memory; length tells how much was taken.
+void* system_take(std::int64_t bytes, std::int64_t& length);
+// Resizes memory taken by system_take in place or by moving its pages,
+// keeping the content and zero-filling the growth; nullptr (the memory left
+// as it was) when only a new allocation and a copy can do it.
+void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std::int64_t& length);
+void system_release(void* base, std::int64_t length);
+
 // Whether the exception being handled (inside a terminate handler) is memory
 // exhaustion: a failed allocation, or one too large to be made at all.
 bool uncaught_exception_is_memory_exhaustion();

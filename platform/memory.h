@@ -1,4 +1,5 @@
-// Zero-filled memory blocks.
+// Memory blocks. Large blocks come from the system directly, on huge pages
+// where it offers them, so that filling one costs few page faults.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,12 @@ std::uint8_t* alloc_block(std::int64_t size);
 // A size of 0 or less, or exhausted memory, gives nullptr and leaves the old
 // block as it was. A null block acts as alloc_block.
 std::uint8_t* realloc_block(std::uint8_t* block, std::int64_t size);
+
+// The same for a buffer that reads fill before anything looks at it: the
+// bytes a block is made or grown with are left as the system hands them
+// over, which need not be zero, so none is written for nothing.
+std::uint8_t* alloc_unfilled_block(std::int64_t size);
+std::uint8_t* grow_unfilled_block(std::uint8_t* block, std::int64_t size);
 
 void free_block(std::uint8_t* block);
 

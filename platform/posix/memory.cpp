@@ -1,49 +1,72 @@
-#include "platform/memory.h"
+// The pool is the C heap; larger blocks are anonymous mappings aligned to
+// huge pages and marked for them, so that filling one costs a page fault per
+// 2 MiB instead of one per 4 KiB.
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
+
+#include "platform/backend_common.h"
 
 namespace vop {
 namespace {
 
-// Each block carries its size in front, so that growth can be zero-filled.
-// The header keeps the block as aligned as the allocator's own result.
-struct block_header {
-  std::int64_t size;
-  std::int64_t unused;
-};
-constexpr std::int64_t header_size = sizeof(block_header);
-constexpr std::int64_t largest_block = std::numeric_limits<std::int64_t>::max() / 2 - header_size;
+constexpr std::int64_t huge_page = std::int64_t{2} << 20;
 
-block_header* header_of(std::uint8_t* block) { return reinterpret_cast<block_header*>(block - header_size); }
+std::int64_t whole_huge_pages(std::int64_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
 
-std::uint8_t* block_after(void* base) { return static_cast<std::uint8_t*>(base) + header_size; }
+void ask_for_huge_pages(void* at, std::int64_t length) {
+#if defined(MADV_HUGEPAGE)
+  madvise(at, static_cast<std::size_t>(length), MADV_HUGEPAGE);
+#else
+  static_cast<void>(at);
+  static_cast<void>(length);
+#endif
+}
 
 }  // namespace
 
-std::uint8_t* alloc_block(std::int64_t size) {
-  if (size <= 0 || size > largest_block) return nullptr;
-  void* base = std::calloc(1, static_cast<std::size_t>(size + header_size));
-  if (base == nullptr) return nullptr;
-  static_cast<block_header*>(base)->size = size;
-  return block_after(base);
+void* pool_take(std::int64_t bytes, bool zero_filled) {
+  return zero_filled ? std::calloc(1, static_cast<std::size_t>(bytes)) : std::malloc(static_cast<std::size_t>(bytes));
 }
 
-std::uint8_t* realloc_block(std::uint8_t* block, std::int64_t size) {
-  if (size <= 0 || size > largest_block) return nullptr;
-  if (block == nullptr) return alloc_block(size);
-  const std::int64_t old_size = header_of(block)->size;
-  void* base = std::realloc(header_of(block), static_cast<std::size_t>(size + header_size));
-  if (base == nullptr) return nullptr;
-  std::uint8_t* grown = block_after(base);
-  if (size > old_size) std::memset(grown + old_size, 0, static_cast<std::size_t>(size - old_size));
-  static_cast<block_header*>(base)->size = size;
-  return grown;
+void* pool_resize(void* base, std::int64_t bytes) { return std::realloc(base, static_cast<std::size_t>(bytes)); }
+
+void pool_release(void* base) { std::free(base); }
+
+void* system_take(std::int64_t bytes, std::int64_t& length) {
+  length = whole_huge_pages(bytes);
+  // One huge page more than needed, so that an aligned start can be cut out.
+  const std::int64_t reserved = length + huge_page;
+  void* raw =
+      mmap(nullptr, static_cast<std::size_t>(reserved), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto raw_at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (raw_at + huge_page - 1) / huge_page * huge_page;
+  const auto before = static_cast<std::int64_t>(aligned - raw_at);
+  if (before > 0) munmap(raw, static_cast<std::size_t>(before));
+  if (reserved - before > length)
+    munmap(reinterpret_cast<void*>(aligned + length), static_cast<std::size_t>(reserved - before - length));
+  void* base = reinterpret_cast<void*>(aligned);
+  ask_for_huge_pages(base, length);
+  return base;
 }
 
-void free_block(std::uint8_t* block) {
-  if (block != nullptr) std::free(header_of(block));
+void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std::int64_t& length) {
+  length = whole_huge_pages(bytes);
+  if (length == old_length) return base;
+#if defined(MREMAP_MAYMOVE)
+  // The pages move without being copied; the growth is fresh, zero-filled
+  // memory.
+  void* moved = mremap(base, static_cast<std::size_t>(old_length), static_cast<std::size_t>(length), MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  ask_for_huge_pages(moved, length);
+  return moved;
+#else
+  return nullptr;
+#endif
 }
+
+void system_release(void* base, std::int64_t length) { munmap(base, static_cast<std::size_t>(length)); }
 
 }  // namespace vop

@@ -1,7 +1,10 @@
-// Memory blocks from a pool of their own, zero-filled by the system.
-#include "platform/memory.h"
+// The pool is a heap of its own; larger blocks are virtual memory, on large
+// pages where this user holds the privilege for them.
+#include <cstdint>
 
+#include "platform/backend_common.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/system_calls.h"
 
 namespace vop {
 namespace win32 {
@@ -20,24 +23,91 @@ void start_block_pool() { block_pool(); }
 
 }  // namespace win32
 
-std::uint8_t* alloc_block(std::int64_t size) {
-  if (size <= 0) return nullptr;
+namespace {
+
+// The system hands out virtual memory in steps of this size.
+constexpr std::int64_t allocation_step = 64 * 1024;
+
+std::int64_t rounded_up(std::int64_t bytes, std::int64_t step) { return (bytes + step - 1) / step * step; }
+
+using open_token_call = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+using lookup_privilege_call = BOOL(WINAPI*)(LPCSTR, LPCSTR, PLUID);
+using adjust_privileges_call = BOOL(WINAPI*)(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, PDWORD);
+
+template <class Call>
+Call security_call(HMODULE security, const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(security, name)));
+}
+
+// Large pages need the lock-memory privilege switched on in the process's
+// token, which only a user who holds it can do. The calls come from the
+// security library, loaded only for this question.
+bool lock_memory_privilege_enabled() {
+  HMODULE security = LoadLibraryA("advapi32.dll");
+  if (security == nullptr) return false;
+  const auto open_token = security_call<open_token_call>(security, "OpenProcessToken");
+  const auto lookup = security_call<lookup_privilege_call>(security, "LookupPrivilegeValueA");
+  const auto adjust = security_call<adjust_privileges_call>(security, "AdjustTokenPrivileges");
+  bool enabled = false;
+  HANDLE token = nullptr;
+  if (open_token != nullptr && lookup != nullptr && adjust != nullptr &&
+      open_token(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    TOKEN_PRIVILEGES wanted{};
+    wanted.PrivilegeCount = 1;
+    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    // The call succeeds also when the privilege is not held; only the last
+    // error tells.
+    enabled = lookup(nullptr, "SeLockMemoryPrivilege", &wanted.Privileges[0].Luid) &&
+              adjust(token, FALSE, &wanted, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+    CloseHandle(token);
+  }
+  FreeLibrary(security);
+  return enabled;
+}
+
+// The large page size when large pages can be had, else 0; asked once.
+std::int64_t large_page_size() {
+  static std::int64_t size = -1;
+  if (size < 0) {
+    const SIZE_T minimum = GetLargePageMinimum();
+    size = minimum > 0 && lock_memory_privilege_enabled() ? static_cast<std::int64_t>(minimum) : 0;
+  }
+  return size;
+}
+
+}  // namespace
+
+void* pool_take(std::int64_t bytes, bool zero_filled) {
   HANDLE pool = win32::block_pool();
   if (pool == nullptr) return nullptr;
-  return static_cast<std::uint8_t*>(win32::sys.heap_alloc(pool, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(size)));
+  return win32::sys.heap_alloc(pool, zero_filled ? HEAP_ZERO_MEMORY : 0, static_cast<SIZE_T>(bytes));
 }
 
-std::uint8_t* realloc_block(std::uint8_t* block, std::int64_t size) {
-  if (size <= 0) return nullptr;
-  if (block == nullptr) return alloc_block(size);
-  // On failure the system leaves the old block allocated and unchanged;
-  // HEAP_ZERO_MEMORY zero-fills what the block grows by.
-  return static_cast<std::uint8_t*>(
-      win32::sys.heap_realloc(win32::block_pool(), HEAP_ZERO_MEMORY, block, static_cast<SIZE_T>(size)));
+void* pool_resize(void* base, std::int64_t bytes) {
+  return win32::sys.heap_realloc(win32::block_pool(), 0, base, static_cast<SIZE_T>(bytes));
 }
 
-void free_block(std::uint8_t* block) {
-  if (block != nullptr) HeapFree(win32::block_pool(), 0, block);
+void pool_release(void* base) { HeapFree(win32::block_pool(), 0, base); }
+
+void* system_take(std::int64_t bytes, std::int64_t& length) {
+  if (const std::int64_t page = large_page_size(); page > 0) {
+    length = rounded_up(bytes, page);
+    void* base = win32::sys.virtual_alloc(nullptr, static_cast<SIZE_T>(length),
+                                          MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE);
+    // Large pages can run short even with the privilege (memory too broken up).
+    if (base != nullptr) return base;
+  }
+  length = rounded_up(bytes, allocation_step);
+  return win32::sys.virtual_alloc(nullptr, static_cast<SIZE_T>(length), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
+
+// Virtual memory cannot grow where it is; within what was taken, a block
+// needs nothing new.
+void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std::int64_t& length) {
+  length = old_length;
+  return bytes <= old_length ? base : nullptr;
+}
+
+void system_release(void* base, std::int64_t) { VirtualFree(base, 0, MEM_RELEASE); }
 
 }  // namespace vop

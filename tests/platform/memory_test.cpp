@@ -46,6 +46,48 @@ TEST(MemoryBlocks, GrowthKeepsContentAndZeroFillsTheRest) {
   free_block(block);
 }
 
+// Across the size from which blocks come from the system directly, in both
+// directions: content kept, growth zero-filled, also where a shrink left
+// old bytes behind in memory the block still holds.
+TEST(MemoryBlocks, LargeBlocksGrowAndShrinkLikeSmallOnes) {
+  constexpr std::int64_t mib = 1 << 20;
+  const std::int64_t steps[] = {100, 3 * mib, 5 * mib + 7, 3 * mib - 1, 100, 9 * mib, 1 * mib, 4 * mib};
+  std::uint8_t* block = nullptr;
+  std::int64_t size = 0;
+  for (const std::int64_t next : steps) {
+    block = realloc_block(block, next);
+    ASSERT_NE(block, nullptr);
+    const std::int64_t kept = size < next ? size : next;
+    for (std::int64_t i = 0; i < kept; i += 4093) ASSERT_EQ(block[i], static_cast<std::uint8_t>(i % 251 + 1)) << i;
+    ASSERT_TRUE(all_zero(block, kept, next)) << next;
+    for (std::int64_t i = 0; i < next; ++i) block[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    size = next;
+  }
+  free_block(block);
+  block = alloc_block(6 * mib);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(all_zero(block, 0, 6 * mib));
+  free_block(block);
+}
+
+TEST(MemoryBlocks, UnfilledBlocksKeepTheirContentAsTheyGrow) {
+  for (const std::int64_t first : {std::int64_t{64}, std::int64_t{3} << 20}) {
+    std::uint8_t* block = alloc_unfilled_block(first);
+    ASSERT_NE(block, nullptr);
+    for (std::int64_t i = 0; i < first; ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+    for (const std::int64_t grown : {first * 2, first * 5}) {
+      block = grow_unfilled_block(block, grown);
+      ASSERT_NE(block, nullptr);
+      for (std::int64_t i = 0; i < first; ++i) ASSERT_EQ(block[i], static_cast<std::uint8_t>(i * 7));
+      block[grown - 1] = 1;
+    }
+    free_block(block);
+  }
+  EXPECT_EQ(alloc_unfilled_block(0), nullptr);
+  EXPECT_EQ(grow_unfilled_block(nullptr, -1), nullptr);
+  EXPECT_EQ(alloc_unfilled_block(std::int64_t{1} << 60), nullptr);
+}
+
 TEST(MemoryBlocks, FailedResizeLeavesTheOldBlock) {
   std::uint8_t* block = alloc_block(16);
   ASSERT_NE(block, nullptr);
