@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "replace/fold_table.h"
-#include "replace/operands.h"
 #include "replace/search.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
-const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+using vop_test::u8;
 
 std::string lowered(const std::string& s) {
   std::string out(s.size(), '\0');
