@@ -29,15 +29,14 @@ enum class outfile_mode {
 // device, a pipe, a file with several names), and an append.
 write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length);
 
-// The next piece of the output. On failure the outfile is already back as it
-// was and no further call is made.
+// The next piece of the output; the bytes need not stay valid after the call.
+// On failure the outfile is already back as it was and no further call is
+// made. More bytes than announced is a failure.
 write_outcome write_outfile(const std::uint8_t* data, std::int64_t count);
 
-// After the last piece: the complete output in place under the outfile's name.
+// After the last piece: the complete output in place under the outfile's
+// name. Fewer bytes than announced is a failure, and the outfile is back as
+// it was.
 write_outcome close_outfile();
-
-// The whole output in one piece: open_outfile, write_outfile, close_outfile.
-write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
-write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length);
 
 }  // namespace vop

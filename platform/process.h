@@ -14,7 +14,7 @@ inline constexpr std::uint32_t access_violation_code = 0xC0000005u;
 void start_services(int argc, char** argv);
 
 // End-of-program cleanup (crash handling put back, every file still open
-// closed, a pending temporary outfile removed), then the process ends.
+// closed, an unfinished outfile put back as it was), then the process ends.
 [[noreturn]] void end_process(std::uint32_t exit_code);
 
 // CR LF, the message, CR LF on standard output, then exit code 1.

@@ -2,6 +2,9 @@
 // platform/posix uses this header.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -10,10 +13,6 @@ namespace vop::posix {
 // Writes every byte to the descriptor unless a call fails, continuing
 // partial writes and riding out interruptions. Returns how many went out.
 std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count);
-
-// Whether every byte of a write of length bytes went out (none for a length
-// of 0 or less).
-bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length);
 
 // Closes the descriptor; an interrupted close has released it all the same,
 // so only another failure counts.
@@ -41,28 +40,33 @@ void keep_arguments(int argc, char** argv);
 void reset_console();
 void reset_file_table();
 
-// Blocks the console-event signals, then puts back the mask from before, around the steps that
-// create or retire the temporary outfile, so a signal never finds one that is
-// not on record.
-void block_console_events();
-void unblock_console_events();
+// Opens the name, retrying where the system asks to be asked again (EINTR,
+// EAGAIN).
+int open_retrying(const char* path, int flags, mode_t mode);
+
+// Holds the console-event signals (hang-up, interrupt, termination) until
+// release_console_events puts back the mask from before: around the steps
+// that record or retire what undoing the outfile takes, so a signal never
+// finds a half-made record, and for the whole of an in-place write, which
+// must not stop half-way.
+sigset_t hold_console_events();
+void release_console_events(const sigset_t& before);
 void register_console_event_handler();
 
-// The temporary outfile on record, if any. Creating one records it; commit
-// renames it over the target; discard removes it. Removal on the
-// end-of-program and signal paths uses async-signal-safe calls only.
-int create_pending_outfile(const std::string& target);
-bool commit_pending_outfile(const std::string& target);
-void discard_pending_outfile();
-void remove_pending_outfile();
-void forget_pending_outfile();
+// Puts the unfinished outfile back as it was before the run: removes the
+// named temporary file or the outfile this run created, cuts an append back,
+// writes back the old content of an in-place write. Async-signal-safe, for
+// the signal handlers and the end-of-program cleanup.
+void undo_unfinished_outfile();
+// Forgets any record of an unfinished outfile (start-up).
+void forget_unfinished_outfile();
 
 // Puts back the fault handling that was in force before the crash handler
 // was installed.
 void restore_fault_handling();
 
 // The end-of-program cleanup: crash handling put back, every file still open
-// closed, a pending temporary outfile removed. Async-signal-safe.
+// closed, an unfinished outfile put back as it was. Async-signal-safe.
 void end_of_program_cleanup();
 
 }  // namespace vop::posix

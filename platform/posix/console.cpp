@@ -1,13 +1,13 @@
 #include "platform/console.h"
 
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/posix/backend.h"
+#include "platform/posix/system_calls.h"
 
 namespace vop {
 namespace {
@@ -17,9 +17,29 @@ namespace {
 // written or read before then.
 bool console_taken = false;
 
-// Ordinary lines are built on the stack so that the memory-exhaustion message
-// still gets out when the heap is gone; only long lines use the heap.
-constexpr std::size_t stack_line_capacity = 1024;
+constexpr char line_end[] = "\r\n";
+
+// The text and its line end travel in one request, gathered from where they
+// lie, so a line costs no memory (the memory-exhaustion message still gets
+// out when the heap is gone). Only the system taking part of it makes a
+// second request for the rest. A line that cannot be written is dropped.
+void write_line(std::string_view text) {
+  iovec pieces[] = {{const_cast<char*>(text.data()), text.size()}, {const_cast<char*>(line_end), 2}};
+  ssize_t sent;
+  do {
+    sent = sys.writev(STDOUT_FILENO, pieces, 2);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+  auto done = static_cast<std::int64_t>(sent > 0 ? sent : 0);
+  const auto text_length = static_cast<std::int64_t>(text.size());
+  if (done < text_length) {
+    const auto* rest = reinterpret_cast<const std::uint8_t*>(text.data()) + done;
+    if (posix::write_fully(STDOUT_FILENO, rest, text_length - done) != text_length - done) return;
+    done = text_length;
+  }
+  const auto* end_rest = reinterpret_cast<const std::uint8_t*>(line_end) + (done - text_length);
+  posix::write_fully(STDOUT_FILENO, end_rest, text_length + 2 - done);
+}
 
 }  // namespace
 
@@ -36,20 +56,7 @@ void print_line(std::string_view text) {
   // A text ends at its first NUL.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
 
-  const std::size_t length = text.size() + 2;
-  char on_stack[stack_line_capacity];
-  char* line = on_stack;
-  if (length > sizeof on_stack) {
-    line = static_cast<char*>(std::malloc(length));
-    if (line == nullptr) return;
-  }
-  if (!text.empty()) std::memcpy(line, text.data(), text.size());
-  line[text.size()] = '\r';
-  line[text.size() + 1] = '\n';
-  // The whole line goes out in one request; the system splitting it is the
-  // only reason for a second one.
-  posix::write_fully(STDOUT_FILENO, reinterpret_cast<const std::uint8_t*>(line), static_cast<std::int64_t>(length));
-  if (line != on_stack) std::free(line);
+  write_line(text);
 }
 
 std::int32_t write_output(const std::uint8_t* data, std::int32_t count) {
@@ -66,8 +73,8 @@ std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {
 
 // Hang-up plays the part of the console window being closed: the
 // end-of-program cleanup runs, then the signal takes its default course.
-// Interrupt and termination keep their default outcome too; they only remove
-// a temporary outfile first.
+// Interrupt and termination keep their default outcome too; they only put an
+// unfinished outfile back as it was first.
 
 namespace vop::posix {
 namespace {
@@ -86,7 +93,7 @@ extern "C" void on_console_event(int signal_number) {
   if (signal_number == SIGHUP) {
     end_of_program_cleanup();
   } else {
-    remove_pending_outfile();
+    undo_unfinished_outfile();
   }
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -119,17 +126,14 @@ void register_console_event_handler() {
   }
 }
 
-namespace {
-// The mask in force before block_console_events, put back afterwards, so a
-// signal the caller had blocked stays blocked.
-sigset_t mask_before_block;
-}  // namespace
-
-void block_console_events() {
+sigset_t hold_console_events() {
   const sigset_t set = console_event_set();
-  sigprocmask(SIG_BLOCK, &set, &mask_before_block);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &set, &before);
+  return before;
 }
 
-void unblock_console_events() { sigprocmask(SIG_SETMASK, &mask_before_block, nullptr); }
+// The mask from before, so a signal the caller had blocked stays blocked.
+void release_console_events(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
 }  // namespace vop::posix

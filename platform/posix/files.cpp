@@ -15,6 +15,7 @@
 
 #include "platform/backend_common.h"
 #include "platform/posix/backend.h"
+#include "platform/posix/system_calls.h"
 
 namespace vop::posix {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // waiting; wait for it here so that such a stream behaves like any other.
 bool wait_for(int fd, short events) {
   pollfd entry{fd, events, 0};
-  while (poll(&entry, 1, -1) < 0) {
+  while (sys.poll(&entry, 1, -1) < 0) {
     if (errno != EINTR) return false;
   }
   return true;
@@ -34,7 +35,7 @@ bool wait_for(int fd, short events) {
 std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const ssize_t n = write(fd, data + done, static_cast<std::size_t>(transfer_size(count - done)));
+    const ssize_t n = sys.write(fd, data + done, static_cast<std::size_t>(transfer_size(count - done)));
     if (n > 0) {
       done += n;
     } else if (n < 0 && errno == EINTR) {
@@ -48,17 +49,19 @@ std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count) {
   return done;
 }
 
-bool wrote_everything(int fd, const std::uint8_t* data, std::int32_t length) {
-  const std::int64_t wanted = length > 0 ? length : 0;
-  return write_fully(fd, data, wanted) == wanted;
+int open_retrying(const char* path, int flags, mode_t mode) {
+  while (true) {
+    const int fd = sys.open(path, flags, mode);
+    if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) return fd;
+  }
 }
 
-bool closed_cleanly(int fd) { return close(fd) == 0 || errno == EINTR; }
+bool closed_cleanly(int fd) { return sys.close(fd) == 0 || errno == EINTR; }
 
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
   if (capacity <= 0) return 0;
   while (true) {
-    const ssize_t n = read(fd, buffer, static_cast<std::size_t>(transfer_size(capacity)));
+    const ssize_t n = sys.read(fd, buffer, static_cast<std::size_t>(transfer_size(capacity)));
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLIN)) continue;
@@ -80,12 +83,12 @@ bool follow_dangling_link(std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < most_links_followed; ++hop) {
     char target[PATH_MAX];
-    const ssize_t length = readlink(current.c_str(), target, sizeof target);
+    const ssize_t length = sys.readlink(current.c_str(), target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return false;
     std::string next(target, static_cast<std::size_t>(length));
     if (next[0] != '/') next = directory_of(current) + next;
     struct stat entry {};
-    if (lstat(next.c_str(), &entry) != 0) {
+    if (sys.lstat(next.c_str(), &entry) != 0) {
       if (errno != ENOENT) return false;
       path = next;
       return true;
@@ -119,16 +122,16 @@ bool outfile_path(const std::string& name, std::string& path, bool& through_link
   through_link = false;
   if (!system_name(name, path)) return false;
   struct stat entry {};
-  if (lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  if (sys.lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
   if (!S_ISLNK(entry.st_mode)) return true;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
+  if (char* resolved = sys.realpath(path.c_str(), nullptr)) {
     path = resolved;
     std::free(resolved);
     return true;
   }
   // A link that leads somewhere without a path of its own (as /dev/stdout
   // does when standard output is a pipe) can only be opened through.
-  if (stat(path.c_str(), &entry) == 0) {
+  if (sys.stat(path.c_str(), &entry) == 0) {
     through_link = true;
     return true;
   }
@@ -177,17 +180,17 @@ file_id open_for_reading(const std::string& name) {
   if (!posix::system_name(name, path)) return no_file;
   // Non-blocking only for the open itself: a named pipe without a writer
   // must not hang the existence test of an outfile.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = posix::open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return no_file;
   struct stat entry {};
-  if (fstat(fd, &entry) != 0 || S_ISDIR(entry.st_mode)) {
-    close(fd);
+  if (sys.fstat(fd, &entry) != 0 || S_ISDIR(entry.st_mode)) {
+    sys.close(fd);
     return no_file;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = sys.fcntl(fd, F_GETFL, 0);
+  if (flags != -1) sys.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   const file_id file = enter_in_table(fd);
-  if (file == no_file) close(fd);
+  if (file == no_file) sys.close(fd);
   return file;
 }
 
@@ -207,14 +210,14 @@ std::int64_t read_file(file_id file, std::uint8_t* buffer, std::int64_t count) {
 bool seek_file(file_id file, std::int64_t offset) {
   const int fd = descriptor_of(file);
   if (fd < 0 || offset < 0) return false;
-  return lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+  return sys.lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
 }
 
 void close_file(file_id file) {
   const int fd = descriptor_of(file);
   if (fd < 0) return;
   slots[file] = 0;
-  close(fd);
+  sys.close(fd);
 }
 
 void close_all_files() {
@@ -222,7 +225,7 @@ void close_all_files() {
     const int fd = slots[slot] - 1;
     if (fd < 0) continue;
     slots[slot] = 0;
-    close(fd);
+    sys.close(fd);
   }
 }
 
@@ -233,7 +236,7 @@ namespace vop {
 std::int64_t size_by_name(const std::string& name) {
   std::string path;
   struct stat entry {};
-  if (!posix::system_name(name, path) || stat(path.c_str(), &entry) != 0) return -1;
+  if (!posix::system_name(name, path) || sys.stat(path.c_str(), &entry) != 0) return -1;
   if (S_ISDIR(entry.st_mode)) return -1;
   return static_cast<std::int64_t>(entry.st_size);
 }
@@ -247,9 +250,9 @@ bool directory_exists(const std::string& directory_part) {
   } else if (!posix::system_name(directory_part, path)) {
     return false;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = posix::open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  close(fd);
+  sys.close(fd);
   return true;
 }
 
@@ -260,8 +263,8 @@ bool file_entry_exists(const std::string& name) {
   std::string path;
   if (!posix::system_name(name, path)) return false;
   struct stat entry {};
-  if (stat(path.c_str(), &entry) == 0) return !S_ISDIR(entry.st_mode);
-  return lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+  if (sys.stat(path.c_str(), &entry) == 0) return !S_ISDIR(entry.st_mode);
+  return sys.lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
 }
 
 }  // namespace vop

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/backend_common.h"
+#include "platform/posix/system_calls.h"
 
 namespace vop {
 namespace {
@@ -17,7 +18,7 @@ std::int64_t whole_huge_pages(std::int64_t bytes) { return (bytes + huge_page - 
 
 void ask_for_huge_pages(void* at, std::int64_t length) {
 #if defined(MADV_HUGEPAGE)
-  madvise(at, static_cast<std::size_t>(length), MADV_HUGEPAGE);
+  sys.madvise(at, static_cast<std::size_t>(length), MADV_HUGEPAGE);
 #else
   static_cast<void>(at);
   static_cast<void>(length);
@@ -27,10 +28,10 @@ void ask_for_huge_pages(void* at, std::int64_t length) {
 }  // namespace
 
 void* pool_take(std::int64_t bytes, bool zero_filled) {
-  return zero_filled ? std::calloc(1, static_cast<std::size_t>(bytes)) : std::malloc(static_cast<std::size_t>(bytes));
+  return zero_filled ? sys.calloc(1, static_cast<std::size_t>(bytes)) : sys.malloc(static_cast<std::size_t>(bytes));
 }
 
-void* pool_resize(void* base, std::int64_t bytes) { return std::realloc(base, static_cast<std::size_t>(bytes)); }
+void* pool_resize(void* base, std::int64_t bytes) { return sys.realloc(base, static_cast<std::size_t>(bytes)); }
 
 void pool_release(void* base) { std::free(base); }
 
@@ -39,14 +40,14 @@ void* system_take(std::int64_t bytes, std::int64_t& length) {
   // One huge page more than needed, so that an aligned start can be cut out.
   const std::int64_t reserved = length + huge_page;
   void* raw =
-      mmap(nullptr, static_cast<std::size_t>(reserved), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      sys.mmap(nullptr, static_cast<std::size_t>(reserved), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto raw_at = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = (raw_at + huge_page - 1) / huge_page * huge_page;
   const auto before = static_cast<std::int64_t>(aligned - raw_at);
-  if (before > 0) munmap(raw, static_cast<std::size_t>(before));
+  if (before > 0) sys.munmap(raw, static_cast<std::size_t>(before));
   if (reserved - before > length)
-    munmap(reinterpret_cast<void*>(aligned + length), static_cast<std::size_t>(reserved - before - length));
+    sys.munmap(reinterpret_cast<void*>(aligned + length), static_cast<std::size_t>(reserved - before - length));
   void* base = reinterpret_cast<void*>(aligned);
   ask_for_huge_pages(base, length);
   return base;
@@ -58,7 +59,7 @@ void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std
 #if defined(MREMAP_MAYMOVE)
   // The pages move without being copied; the growth is fresh, zero-filled
   // memory.
-  void* moved = mremap(base, static_cast<std::size_t>(old_length), static_cast<std::size_t>(length), MREMAP_MAYMOVE);
+  void* moved = sys.mremap(base, static_cast<std::size_t>(old_length), static_cast<std::size_t>(length), MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) return nullptr;
   ask_for_huge_pages(moved, length);
   return moved;
@@ -67,6 +68,6 @@ void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std
 #endif
 }
 
-void system_release(void* base, std::int64_t length) { munmap(base, static_cast<std::size_t>(length)); }
+void system_release(void* base, std::int64_t length) { sys.munmap(base, static_cast<std::size_t>(length)); }
 
 }  // namespace vop

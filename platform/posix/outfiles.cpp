@@ -1,82 +1,213 @@
-// Create mode never leaves a half-written or emptied outfile behind: the
-// bytes go to a temporary file beside the outfile, which is renamed over it
-// once it is complete. Where that cannot work (a device or pipe, a file with
-// more than one name, a directory that takes no new entries) the outfile is
-// truncated and written in place, as a plain create would.
+// Writing the output to a named outfile, piece by piece, without ever leaving
+// it half-written or emptied.
+//
+// Create and overwrite: the pieces go to a temporary file in the outfile's
+// directory (on Linux an unnamed one, linked in only once it is complete,
+// so not even a kill leaves it behind), which then takes the outfile's name.
+// A new outfile in create mode gets its name by a step that never replaces
+// (a link, or a rename that refuses a taken name), so a file that appeared
+// while the run worked stays; otherwise the temporary is renamed over.
+//
+// Where no temporary file can take the outfile's place (a device or pipe, a
+// file with several names, a directory that takes no new entries) the outfile
+// is written in place, and its old content is still never lost: it is kept
+// before the first old byte is overwritten and written back when a later step
+// fails, the space the new content needs is secured first, the termination
+// signals wait until the write is over, and an advisory lock keeps other runs
+// from writing the same file at the same time.
+//
+// Append: the pieces follow the old content; a failure, or a termination
+// signal while they are written, cuts the file back to its former size, or
+// removes it when this run created it.
 
 #include "platform/outfiles.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <stdlib.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "platform/posix/backend.h"
+#include "platform/posix/system_calls.h"
 
-// The temporary file an outfile is written to before it is renamed into
-// place. Its path lives in a static buffer so that the signal handlers and
-// the end-of-program cleanup can remove it without touching the heap.
+// What undoing the unfinished outfile takes. The signal handlers and the
+// end-of-program cleanup read it, so it is plain static data, changed only
+// while the console events are held.
 
 namespace vop::posix {
 namespace {
 
-char pending_path[PATH_MAX + 32];
-volatile sig_atomic_t pending = 0;
+enum undo_kind : int {
+  undo_nothing,
+  undo_remove_name,  // a named temporary file, or an outfile this run created
+  undo_cut_back,     // an append: back to the former length
+  undo_restore,      // an in-place write: the old content written back
+};
 
-constexpr char temporary_pattern[] = ".vop-XXXXXX";
+struct undo_record {
+  volatile sig_atomic_t kind;
+  char path[PATH_MAX + 32];
+  int fd;
+  off_t former_length;
+  // The old bytes [0, kept) of an in-place write, in memory or in a file.
+  const std::uint8_t* kept_in_memory;
+  int kept_in_file;
+  off_t kept;
+};
+
+undo_record unfinished;
+
+// Each step moves at most this much, so no step allocates.
+constexpr std::size_t copy_step = 64 * 1024;
+std::uint8_t copy_buffer[copy_step];
+const std::uint8_t zero_bytes[copy_step] = {};
+
+bool retry_asked(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+
+bool write_at(int fd, const std::uint8_t* data, std::int64_t count, std::int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = sys.pwrite(fd, data, static_cast<std::size_t>(count < SSIZE_MAX ? count : SSIZE_MAX),
+                                 static_cast<off_t>(offset));
+    if (n > 0) {
+      data += n;
+      count -= n;
+      offset += n;
+    } else if (n == 0 || !retry_asked(errno)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fewer bytes than asked for (the file ended first) is a failure too.
+bool read_at(int fd, std::uint8_t* buffer, std::int64_t count, std::int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = sys.pread(fd, buffer, static_cast<std::size_t>(count < SSIZE_MAX ? count : SSIZE_MAX),
+                                static_cast<off_t>(offset));
+    if (n > 0) {
+      buffer += n;
+      count -= n;
+      offset += n;
+    } else if (n == 0 || !retry_asked(errno)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool truncated_to(int fd, off_t length) {
+  while (sys.ftruncate(fd, length) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Copies [0, count) from one file to the other through the static buffer.
+bool copy_between(int from, int to, off_t count) {
+  for (off_t offset = 0; offset < count;) {
+    const off_t left = count - offset;
+    const auto step = static_cast<std::int64_t>(left < static_cast<off_t>(copy_step) ? left : copy_step);
+    if (!read_at(from, copy_buffer, step, offset) || !write_at(to, copy_buffer, step, offset)) return false;
+    offset += step;
+  }
+  return true;
+}
+
+void put_back_old_content() {
+  const int fd = unfinished.fd;
+  if (unfinished.kept_in_memory != nullptr) {
+    write_at(fd, unfinished.kept_in_memory, unfinished.kept, 0);
+  } else if (unfinished.kept_in_file >= 0) {
+    copy_between(unfinished.kept_in_file, fd, unfinished.kept);
+  }
+  truncated_to(fd, unfinished.former_length);
+}
+
+void clear_record() {
+  unfinished.kind = undo_nothing;
+  unfinished.fd = -1;
+  unfinished.kept_in_memory = nullptr;
+  unfinished.kept_in_file = -1;
+  unfinished.kept = 0;
+}
+
+// Records a name to remove; false when it does not fit the record.
+bool record_name_to_remove(const std::string& path) {
+  if (path.size() >= sizeof unfinished.path) return false;
+  std::memcpy(unfinished.path, path.c_str(), path.size() + 1);
+  unfinished.kind = undo_remove_name;
+  return true;
+}
 
 }  // namespace
 
-int create_pending_outfile(const std::string& target) {
-  const std::string pattern = directory_of(target) + temporary_pattern;
-  if (pattern.size() >= sizeof pending_path) {
-    errno = ENAMETOOLONG;
-    return -1;
+void undo_unfinished_outfile() {
+  switch (unfinished.kind) {
+    case undo_remove_name:
+      sys.unlink(unfinished.path);
+      break;
+    case undo_cut_back:
+      truncated_to(unfinished.fd, unfinished.former_length);
+      break;
+    case undo_restore:
+      put_back_old_content();
+      break;
+    default:
+      break;
   }
-  block_console_events();
-  std::memcpy(pending_path, pattern.c_str(), pattern.size() + 1);
-  const int fd = mkostemp(pending_path, O_CLOEXEC);
-  const int saved_errno = errno;
-  if (fd >= 0) pending = 1;
-  unblock_console_events();
-  errno = saved_errno;
-  return fd;
+  unfinished.kind = undo_nothing;
 }
 
-bool commit_pending_outfile(const std::string& target) {
-  block_console_events();
-  const bool renamed = rename(pending_path, target.c_str()) == 0;
-  if (!renamed) unlink(pending_path);
-  pending = 0;
-  unblock_console_events();
-  return renamed;
-}
-
-void discard_pending_outfile() {
-  block_console_events();
-  remove_pending_outfile();
-  unblock_console_events();
-}
-
-void remove_pending_outfile() {
-  if (!pending) return;
-  pending = 0;
-  unlink(pending_path);
-}
-
-void forget_pending_outfile() { pending = 0; }
+void forget_unfinished_outfile() { clear_record(); }
 
 }  // namespace vop::posix
+
+// The outfile being written.
 
 namespace vop {
 namespace {
 
-constexpr int write_flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+using posix::unfinished;
+
+enum class route {
+  none,
+  temporary,  // a temporary file that takes the outfile's name at the end
+  in_place,   // an existing regular file, its old content kept
+  created,    // a new file this run made in place, removed on failure
+  appended,   // an append, cut back on failure
+  stream,     // a device or pipe: the bytes go straight through
+};
+
+struct outfile_state {
+  route way = route::none;
+  outfile_mode mode = outfile_mode::create;
+  std::string target;  // the outfile's path, links resolved
+  int fd = -1;
+  // A second descriptor of the in-place or appended file, so the undo still
+  // works when closing the first one fails.
+  int spare_fd = -1;
+  bool unnamed = false;  // the temporary file has no name yet
+  bool existed = false;  // the outfile was there when the run opened it
+  struct stat existing {};
+  std::int64_t expected = 0;
+  std::int64_t written = 0;
+  std::uint8_t* kept = nullptr;  // old content of an in-place write
+  int kept_fd = -1;
+  sigset_t mask_before_hold{};  // in place: the console events are held
+};
+
+outfile_state out;
+
+constexpr int write_flags = O_CLOEXEC | O_NOCTTY;
+
+bool no_room(int error) { return error == ENOSPC || error == EDQUOT; }
 
 mode_t current_umask() {
   const mode_t mask = umask(0);
@@ -84,126 +215,359 @@ mode_t current_umask() {
   return mask;
 }
 
-// A full disk is the one reason a temporary file cannot be made that writing
-// in place would not cure; truncating first would only lose the outfile too.
-bool no_room_for_files(int error) { return error == ENOSPC || error == EDQUOT; }
+// A full disk under an existing outfile is a failed write; everything else
+// that keeps the outfile from being made or renamed is a failed create.
+write_outcome creation_failure(int error) {
+  return out.existed && no_room(error) ? write_outcome::cannot_write : write_outcome::cannot_create;
+}
 
-// The temporary file takes over the outfile's owner, group and permission
-// bits as far as the system lets this user; a new outfile gets the bits a
-// plain create would give it.
-void take_over_attributes(int fd, const struct stat* existing) {
-  if (existing == nullptr) {
-    fchmod(fd, 0666 & ~current_umask());
-    return;
+void close_quietly(int& fd) {
+  if (fd >= 0) sys.close(fd);
+  fd = -1;
+}
+
+void reset_state() {
+  out = outfile_state{};
+  posix::forget_unfinished_outfile();
+}
+
+// --- temporary files
+
+// ".vop-" and six characters; a name that is taken is tried again.
+std::string temporary_name(const std::string& directory) {
+  static unsigned long counter = 0;
+  unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761ul + ++counter * 40503ul;
+  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = directory + ".vop-";
+  for (int i = 0; i < 6; ++i) {
+    name += alphabet[seed % 36];
+    seed /= 36;
   }
-  if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-    if (fchown(fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
-      // Owner and group stay this user's; the permission bits still follow.
+  return name;
+}
+
+constexpr int name_attempts = 64;
+
+std::string proc_entry(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file in the directory, for reading and writing; -1 where the
+// system makes none there, or cannot link one in later (that goes through its
+// entry under /proc).
+int open_unnamed_temporary(const std::string& directory) {
+#ifdef O_TMPFILE
+  const std::string where = directory.empty() ? std::string(".") : directory;
+  const int fd = posix::open_retrying(where.c_str(), O_TMPFILE | O_RDWR | write_flags, 0600);
+  if (fd < 0) return -1;
+  if (sys.faccessat(AT_FDCWD, proc_entry(fd).c_str(), F_OK, 0) == 0) return fd;
+  sys.close(fd);
+  errno = EOPNOTSUPP;
+  return -1;
+#else
+  static_cast<void>(directory);
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// A named temporary file in the directory, recorded for removal.
+int open_named_temporary(const std::string& directory) {
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    const std::string path = temporary_name(directory);
+    const sigset_t before = posix::hold_console_events();
+    int fd = posix::open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0600);
+    const int error = errno;
+    if (fd >= 0 && !posix::record_name_to_remove(path)) {
+      sys.close(fd);
+      sys.unlink(path.c_str());
+      fd = -1;
+    }
+    posix::release_console_events(before);
+    if (fd >= 0) return fd;
+    if (error != EEXIST) {
+      errno = error;
+      return -1;
     }
   }
-  fchmod(fd, existing->st_mode & 07777);
+  errno = EEXIST;
+  return -1;
 }
 
-write_outcome write_through_temporary(int temporary_fd, const std::string& target, const std::uint8_t* data,
-                                      std::int32_t length, const struct stat* existing) {
-  bool complete = posix::wrote_everything(temporary_fd, data, length);
-  // After the write: writing clears set-user and set-group bits again.
-  if (complete) take_over_attributes(temporary_fd, existing);
-  if (!posix::closed_cleanly(temporary_fd)) complete = false;
-  if (!complete) {
-    posix::discard_pending_outfile();
-    return write_outcome::cannot_write;
-  }
-  return posix::commit_pending_outfile(target) ? write_outcome::written : write_outcome::cannot_create;
+// The temporary file for the outfile, unnamed where the system allows.
+bool open_temporary() {
+  const std::string directory = posix::directory_of(out.target);
+  out.fd = open_unnamed_temporary(directory);
+  out.unnamed = out.fd >= 0;
+  if (out.fd < 0) out.fd = open_named_temporary(directory);
+  return out.fd >= 0;
 }
 
-// The outfile open for writing, not yet truncated.
-write_outcome write_in_place(int fd, const std::uint8_t* data, std::int32_t length) {
-  struct stat entry {};
-  if (fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode) && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return write_outcome::cannot_create;
-  }
-  const bool complete = posix::wrote_everything(fd, data, length);
-  if (!posix::closed_cleanly(fd) || !complete) return write_outcome::cannot_write;
-  return write_outcome::written;
+// Removes the named temporary file on record, if any.
+void remove_recorded_name() {
+  const sigset_t before = posix::hold_console_events();
+  posix::undo_unfinished_outfile();
+  posix::release_console_events(before);
 }
 
-write_outcome create_in_place(const std::string& target, const std::uint8_t* data, std::int32_t length) {
-  bool created = true;
-  int fd = open(target.c_str(), write_flags | O_CREAT | O_EXCL, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = open(target.c_str(), write_flags | O_NOFOLLOW);
-  }
-  if (fd < 0) return write_outcome::cannot_create;
-  const write_outcome outcome = write_in_place(fd, data, length);
-  if (outcome == write_outcome::cannot_write && created) unlink(target.c_str());
+write_outcome give_up_temporary(write_outcome outcome) {
+  close_quietly(out.fd);
+  remove_recorded_name();
+  out.way = route::none;
   return outcome;
 }
 
-write_outcome replace_missing(const std::string& target, const std::uint8_t* data, std::int32_t length) {
-  const int temporary_fd = posix::create_pending_outfile(target);
-  if (temporary_fd >= 0) return write_through_temporary(temporary_fd, target, data, length, nullptr);
-  if (no_room_for_files(errno)) return write_outcome::cannot_write;
-  return create_in_place(target, data, length);
+// The temporary file takes over the outfile's owner, group and permission
+// bits as far as the system lets this user (owner and group are only the
+// administrator's to give away); a new outfile gets the bits a plain create
+// would. Done after the writes, which clear set-user and set-group bits.
+bool take_over_attributes(int fd) {
+  if (!out.existed) return sys.fchmod(fd, 0666 & ~current_umask()) == 0;
+  if (sys.fchown(fd, out.existing.st_uid, out.existing.st_gid) != 0) {
+    static_cast<void>(sys.fchown(fd, static_cast<uid_t>(-1), out.existing.st_gid));
+  }
+  return sys.fchmod(fd, out.existing.st_mode & 07777) == 0;
 }
 
-}  // namespace
+bool link_unnamed(int fd, const std::string& to) {
+  return sys.linkat(AT_FDCWD, proc_entry(fd).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
-write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  std::string target;
-  bool through_link = false;
-  if (!posix::outfile_path(name, target, through_link)) return write_outcome::cannot_create;
-  if (target.empty() || target.back() == '/') return write_outcome::cannot_create;
-
-  // From here on the resolved name alone is used, and never followed again.
-  // Opening it for writing asks the system itself whether this user may
-  // replace it (permissions, a read-only mount, a directory).
-  const int fd = open(target.c_str(), through_link ? write_flags : write_flags | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno != ENOENT || through_link) return write_outcome::cannot_create;
-    return replace_missing(target, data, length);
-  }
-  struct stat existing {};
-  if (fstat(fd, &existing) != 0) {
-    close(fd);
-    return write_outcome::cannot_create;
-  }
-  // A name that is still a link must never be renamed over.
-  if (through_link || !S_ISREG(existing.st_mode) || existing.st_nlink > 1) return write_in_place(fd, data, length);
-
-  const int temporary_fd = posix::create_pending_outfile(target);
-  if (temporary_fd < 0) {
-    if (no_room_for_files(errno)) {
-      close(fd);
-      return write_outcome::cannot_write;
+// Gives the unnamed temporary file a temporary name beside the outfile,
+// recorded for removal.
+bool name_unnamed_temporary() {
+  const std::string directory = posix::directory_of(out.target);
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    const std::string path = temporary_name(directory);
+    const sigset_t before = posix::hold_console_events();
+    bool linked = link_unnamed(out.fd, path);
+    const int error = errno;
+    if (linked && !posix::record_name_to_remove(path)) {
+      sys.unlink(path.c_str());
+      linked = false;
     }
-    return write_in_place(fd, data, length);
+    posix::release_console_events(before);
+    if (linked) return true;
+    if (error != EEXIST) {
+      errno = error;
+      return false;
+    }
   }
-  close(fd);
-  return write_through_temporary(temporary_fd, target, data, length, &existing);
+  errno = EEXIST;
+  return false;
 }
 
-}  // namespace vop
+// The no-replace step for a named temporary file: a rename that refuses a
+// taken name, or where the file system has none, a link and an unlink.
+int rename_without_replacing(const char* from, const char* to) {
+  if (sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  if (sys.linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) return -1;
+  // The outfile is in place; its second name must not stay behind.
+  if (sys.unlink(from) == 0 || sys.unlink(from) == 0) return 0;
+  sys.unlink(to);
+  errno = EIO;
+  return -1;
+}
 
-namespace vop {
-namespace {
+// The complete, closed, named temporary file takes the outfile's name.
+write_outcome rename_into_place() {
+  const sigset_t before = posix::hold_console_events();
+  const int result = out.mode == outfile_mode::create ? rename_without_replacing(unfinished.path, out.target.c_str())
+                                                      : sys.rename(unfinished.path, out.target.c_str());
+  const int error = errno;
+  write_outcome outcome = write_outcome::written;
+  if (result == 0) {
+    posix::forget_unfinished_outfile();
+  } else {
+    posix::undo_unfinished_outfile();
+    outcome =
+        error == EEXIST && out.mode == outfile_mode::create ? write_outcome::already_exists : creation_failure(error);
+  }
+  posix::release_console_events(before);
+  return outcome;
+}
+
+// A new outfile in create mode: the unnamed file is linked straight to its
+// name, which fails when the name is taken.
+write_outcome link_new_outfile() {
+  const sigset_t before = posix::hold_console_events();
+  const bool linked = link_unnamed(out.fd, out.target);
+  const int error = errno;
+  if (linked) posix::record_name_to_remove(out.target);
+  posix::release_console_events(before);
+  if (!linked) {
+    return give_up_temporary(error == EEXIST ? write_outcome::already_exists : creation_failure(error));
+  }
+  if (!posix::closed_cleanly(out.fd)) {
+    out.fd = -1;
+    return give_up_temporary(write_outcome::cannot_write);
+  }
+  out.fd = -1;
+  posix::forget_unfinished_outfile();
+  return write_outcome::written;
+}
+
+write_outcome close_temporary() {
+  if (!take_over_attributes(out.fd)) return give_up_temporary(write_outcome::cannot_write);
+  if (out.unnamed) {
+    if (out.mode == outfile_mode::create) return link_new_outfile();
+    if (!name_unnamed_temporary()) return give_up_temporary(creation_failure(errno));
+  }
+  const bool closed = posix::closed_cleanly(out.fd);
+  out.fd = -1;
+  if (!closed) return give_up_temporary(write_outcome::cannot_write);
+  return rename_into_place();
+}
+
+// --- in place
+
+bool lock_exclusively(int fd) {
+  while (sys.flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Keeps the old bytes [0, count): in memory, or where memory is short, in an
+// unnamed file beside the outfile.
+bool keep_old_content(off_t count) {
+  if (count == 0) return true;
+  out.kept = alloc_unfilled_block(count);
+  if (out.kept != nullptr) return posix::read_at(out.fd, out.kept, count, 0);
+  out.kept_fd = open_unnamed_temporary(posix::directory_of(out.target));
+  return out.kept_fd >= 0 && posix::copy_between(out.fd, out.kept_fd, count);
+}
+
+// Secures the blocks for [from, to) before any old byte changes, so a full
+// disk fails here with the file untouched. Where the file system cannot
+// allocate ahead, writing zeros there secures them as well: nothing old
+// lies beyond the old end.
+bool secure_space(off_t from, off_t to) {
+  while (sys.fallocate(out.fd, 0, from, to - from) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    for (off_t offset = from; offset < to;) {
+      const off_t left = to - offset;
+      const auto step =
+          static_cast<std::int64_t>(left < static_cast<off_t>(posix::copy_step) ? left : posix::copy_step);
+      if (!posix::write_at(out.fd, posix::zero_bytes, step, offset)) return false;
+      offset += step;
+    }
+    return true;
+  }
+  return true;
+}
+
+void release_in_place() {
+  close_quietly(out.fd);
+  close_quietly(out.spare_fd);
+  close_quietly(out.kept_fd);
+  free_block(out.kept);
+  out.kept = nullptr;
+  posix::forget_unfinished_outfile();
+  posix::release_console_events(out.mask_before_hold);
+  out.way = route::none;
+}
+
+// Puts the old content back and ends the in-place write.
+write_outcome undo_in_place() {
+  posix::undo_unfinished_outfile();
+  release_in_place();
+  return write_outcome::cannot_write;
+}
+
+write_outcome open_in_place(bool readable) {
+  // Without read access the old content cannot be kept, so it is not risked.
+  if (!readable || !lock_exclusively(out.fd)) {
+    close_quietly(out.fd);
+    return write_outcome::cannot_write;
+  }
+  // Another run may have changed the file while this one waited for the lock.
+  struct stat now {};
+  if (sys.fstat(out.fd, &now) != 0 || (out.spare_fd = sys.dup(out.fd)) < 0) {
+    close_quietly(out.fd);
+    return write_outcome::cannot_write;
+  }
+  out.mask_before_hold = posix::hold_console_events();
+  out.way = route::in_place;
+  const off_t old_length = now.st_size;
+  const off_t kept = old_length < out.expected ? old_length : static_cast<off_t>(out.expected);
+  if (!keep_old_content(kept)) {
+    release_in_place();
+    return write_outcome::cannot_write;
+  }
+  unfinished.fd = out.spare_fd;
+  unfinished.former_length = old_length;
+  unfinished.kept_in_memory = out.kept;
+  unfinished.kept_in_file = out.kept_fd;
+  unfinished.kept = kept;
+  unfinished.kind = posix::undo_restore;
+  if (out.expected > old_length && !secure_space(old_length, static_cast<off_t>(out.expected))) return undo_in_place();
+  return write_outcome::written;
+}
+
+write_outcome close_in_place() {
+  if (out.expected < unfinished.former_length && !posix::truncated_to(out.fd, static_cast<off_t>(out.expected))) {
+    return undo_in_place();
+  }
+  const bool closed = posix::closed_cleanly(out.fd);
+  out.fd = -1;
+  if (!closed) return undo_in_place();
+  release_in_place();
+  return write_outcome::written;
+}
+
+// --- a new file made in place, and appends
+
+// Records what a failure must undo: the file this run created, or the
+// former length of the appended one.
+void record_undo(bool created, off_t former_length) {
+  const sigset_t before = posix::hold_console_events();
+  if (created) {
+    if (!posix::record_name_to_remove(out.target)) unfinished.kind = posix::undo_nothing;
+  } else {
+    unfinished.fd = out.spare_fd;
+    unfinished.former_length = former_length;
+    unfinished.kind = posix::undo_cut_back;
+  }
+  posix::release_console_events(before);
+}
+
+write_outcome undo_straight_write(write_outcome outcome) {
+  close_quietly(out.fd);
+  const sigset_t before = posix::hold_console_events();
+  posix::undo_unfinished_outfile();
+  posix::release_console_events(before);
+  close_quietly(out.spare_fd);
+  out.way = route::none;
+  return outcome;
+}
+
+// A new outfile where no temporary file can be made: created under its own
+// name, which must not be taken.
+write_outcome create_in_place() {
+  out.fd = posix::open_retrying(out.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0666);
+  if (out.fd < 0)
+    return errno == EEXIST && out.mode == outfile_mode::create ? write_outcome::already_exists
+                                                               : write_outcome::cannot_create;
+  out.way = route::created;
+  record_undo(true, 0);
+  return write_outcome::written;
+}
 
 // Opens the file for appending, creating it when missing, and tells whether
 // this call created it: only then may a failure remove it.
 int open_for_appending(const std::string& path, bool& created) {
-  constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  constexpr int flags = O_WRONLY | O_APPEND | write_flags;
   // Another process may create or remove the file between the two opens;
   // a few rounds settle it.
   for (int round = 0; round < 4; ++round) {
-    int fd = open(path.c_str(), flags);
+    int fd = posix::open_retrying(path.c_str(), flags, 0);
     if (fd >= 0) {
       created = false;
       return fd;
     }
     if (errno != ENOENT) return -1;
-    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    fd = posix::open_retrying(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       created = true;
       return fd;
@@ -214,50 +578,183 @@ int open_for_appending(const std::string& path, bool& created) {
 }
 
 // Appending asks for read and write access together, as it does on Windows:
-// an existing regular file this user may write but not read is refused. The test is a separate one because opening a
-// named pipe for both would make the program its own reader and let a large write wait forever.
-bool readable(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
+// an existing regular file this user may write but not read is refused. The test is a separate one because opening a named pipe for both
+// would make the program its own reader and let a large write wait forever.
+bool readable(const std::string& path) { return sys.faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
 
-// Undoes a failed append as far as the system allows; there is nothing more
-// to do when even that fails.
-void undo_append(int fd, const std::string& path, bool created, bool regular, off_t former_size) {
-  if (created) {
-    unlink(path.c_str());
-  } else if (regular) {
-    const int result = fd >= 0 ? ftruncate(fd, former_size) : truncate(path.c_str(), former_size);
-    static_cast<void>(result);
+// The appended file's size and kind. Where the size cannot be had, the
+// append could not be undone, so it is not begun.
+bool former_size(bool& regular, off_t& size) {
+  struct stat entry {};
+  if (sys.fstat(out.fd, &entry) == 0) {
+    regular = S_ISREG(entry.st_mode);
+    size = regular ? entry.st_size : 0;
+    return true;
   }
+  regular = true;
+  size = sys.lseek(out.fd, 0, SEEK_END);
+  return size >= 0;
+}
+
+write_outcome open_append() {
+  bool created = false;
+  out.fd = open_for_appending(out.target, created);
+  if (out.fd < 0) return write_outcome::cannot_create;
+  out.way = route::appended;
+  if (created) {
+    record_undo(true, 0);
+    return write_outcome::written;
+  }
+  bool regular = false;
+  off_t size = 0;
+  if (!former_size(regular, size)) return undo_straight_write(write_outcome::cannot_write);
+  if (!regular) {
+    out.way = route::stream;
+    return write_outcome::written;
+  }
+  if (!readable(out.target)) return undo_straight_write(write_outcome::cannot_create);
+  if ((out.spare_fd = sys.dup(out.fd)) < 0) return undo_straight_write(write_outcome::cannot_write);
+  record_undo(false, size);
+  return write_outcome::written;
+}
+
+write_outcome close_straight_write() {
+  const bool closed = posix::closed_cleanly(out.fd);
+  out.fd = -1;
+  if (!closed) return undo_straight_write(write_outcome::cannot_write);
+  const sigset_t before = posix::hold_console_events();
+  posix::forget_unfinished_outfile();
+  posix::release_console_events(before);
+  close_quietly(out.spare_fd);
+  out.way = route::none;
+  return write_outcome::written;
+}
+
+// --- create and overwrite
+
+write_outcome open_new_outfile() {
+  out.existed = false;
+  if (open_temporary()) {
+    out.way = route::temporary;
+    return write_outcome::written;
+  }
+  // No file can be made at all: a failed create, full disk or not.
+  if (no_room(errno)) return write_outcome::cannot_create;
+  return create_in_place();
+}
+
+// Opening the outfile asks the system itself whether this user may replace
+// it (permissions, a read-only mount, a directory). From here on the resolved
+// name alone is used, and never followed again.
+write_outcome open_replacement(bool through_link) {
+  const int nofollow = through_link ? 0 : O_NOFOLLOW;
+  struct stat entry {};
+  if (sys.stat(out.target.c_str(), &entry) != 0) {
+    if (errno != ENOENT || through_link) return write_outcome::cannot_create;
+    return open_new_outfile();
+  }
+  // The name was free at the check; a file that took it since stays.
+  if (out.mode == outfile_mode::create) return write_outcome::already_exists;
+
+  // A regular file is opened for reading too, in case its old content must
+  // be kept; a pipe must not be, or the program would be its own reader.
+  bool may_read = S_ISREG(entry.st_mode);
+  if (may_read) out.fd = posix::open_retrying(out.target.c_str(), O_RDWR | nofollow | write_flags, 0);
+  if (out.fd < 0) {
+    may_read = false;
+    out.fd = posix::open_retrying(out.target.c_str(), O_WRONLY | nofollow | write_flags, 0);
+  }
+  if (out.fd < 0) return errno == ENOENT && !through_link ? open_new_outfile() : write_outcome::cannot_create;
+  if (sys.fstat(out.fd, &out.existing) != 0) {
+    close_quietly(out.fd);
+    return write_outcome::cannot_create;
+  }
+  out.existed = true;
+  if (!S_ISREG(out.existing.st_mode)) {
+    out.way = route::stream;
+    return write_outcome::written;
+  }
+  // A name that is still a link must never be renamed over, nor a file that
+  // has other names.
+  if (through_link || out.existing.st_nlink > 1) return open_in_place(may_read);
+
+  const int outfile_fd = out.fd;
+  if (open_temporary()) {
+    sys.close(outfile_fd);
+    out.way = route::temporary;
+    return write_outcome::written;
+  }
+  const int error = errno;
+  out.fd = outfile_fd;
+  if (no_room(error)) {
+    close_quietly(out.fd);
+    return write_outcome::cannot_write;
+  }
+  return open_in_place(may_read);
 }
 
 }  // namespace
 
-write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  std::string path;
-  // Appending opens the name without refusing links, so a link without a
-  // path of its own is opened through all the same.
+write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length) {
+  if (out.way != route::none) {
+    // An outfile left open by an earlier caller is put back first.
+    posix::undo_unfinished_outfile();
+    if (out.way == route::in_place) release_in_place();
+    close_quietly(out.fd);
+    close_quietly(out.spare_fd);
+  }
+  reset_state();
+  if (length < 0) return write_outcome::cannot_write;
+  out.mode = mode;
+  out.expected = length;
   bool through_link = false;
-  if (!posix::outfile_path(name, path, through_link)) return write_outcome::cannot_create;
-  bool created = false;
-  const int fd = open_for_appending(path, created);
-  if (fd < 0) return write_outcome::cannot_create;
-  struct stat entry {};
-  const bool regular = fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode);
-  if (!created && regular && !readable(path)) {
-    close(fd);
-    return write_outcome::cannot_create;
-  }
-  const off_t former_size = regular ? entry.st_size : 0;
+  if (!posix::outfile_path(name, out.target, through_link)) return write_outcome::cannot_create;
+  if (out.target.empty() || out.target.back() == '/') return write_outcome::cannot_create;
+  return mode == outfile_mode::append ? open_append() : open_replacement(through_link);
+}
 
-  if (!posix::wrote_everything(fd, data, length)) {
-    undo_append(fd, path, created, regular, former_size);
-    close(fd);
-    return write_outcome::cannot_write;
+write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
+  if (out.way == route::none) return write_outcome::cannot_write;
+  // More than was announced would break the space secured and the undo.
+  const bool fits = count >= 0 && count <= out.expected - out.written;
+  bool complete = fits;
+  if (complete && count > 0) {
+    if (out.way == route::in_place) {
+      complete = posix::write_at(out.fd, data, count, out.written);
+    } else {
+      complete = posix::write_fully(out.fd, data, count) == count;
+    }
   }
-  if (!posix::closed_cleanly(fd)) {
-    undo_append(-1, path, created, regular, former_size);
-    return write_outcome::cannot_write;
+  if (!complete) {
+    switch (out.way) {
+      case route::temporary:
+        return give_up_temporary(write_outcome::cannot_write);
+      case route::in_place:
+        return undo_in_place();
+      default:
+        return undo_straight_write(write_outcome::cannot_write);
+    }
   }
+  out.written += count;
   return write_outcome::written;
+}
+
+write_outcome close_outfile() {
+  const route way = out.way;
+  if (way == route::none) return write_outcome::cannot_write;
+  if (out.written != out.expected) {
+    if (way == route::temporary) return give_up_temporary(write_outcome::cannot_write);
+    if (way == route::in_place) return undo_in_place();
+    return undo_straight_write(write_outcome::cannot_write);
+  }
+  switch (way) {
+    case route::temporary:
+      return close_temporary();
+    case route::in_place:
+      return close_in_place();
+    default:
+      return close_straight_write();
+  }
 }
 
 }  // namespace vop

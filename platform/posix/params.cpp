@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/posix/backend.h"
+#include "platform/posix/system_calls.h"
 
 namespace vop {
 namespace {
@@ -30,7 +31,7 @@ std::string argument_text(std::int32_t index) {
 
 std::string program_path() {
   char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  const ssize_t length = sys.readlink("/proc/self/exe", path, sizeof path);
   if (length > 0 && static_cast<std::size_t>(length) < sizeof path) {
     return std::string(path, static_cast<std::size_t>(length));
   }

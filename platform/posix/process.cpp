@@ -12,6 +12,7 @@
 #include "platform/backend_common.h"
 #include "platform/files.h"
 #include "platform/posix/backend.h"
+#include "platform/posix/system_calls.h"
 
 namespace vop {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 // file opened later would then receive console lines or be read as input.
 void reopen_closed_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null_fd = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (sys.fcntl(fd, F_GETFD, 0) != -1 || errno != EBADF) continue;
+    const int null_fd = sys.open("/dev/null", O_RDWR | O_NOCTTY, 0);
     if (null_fd < 0 || null_fd == fd) continue;
-    dup2(null_fd, fd);
-    close(null_fd);
+    sys.dup2(null_fd, fd);
+    sys.close(null_fd);
   }
 }
 
@@ -42,16 +43,17 @@ namespace posix {
 void end_of_program_cleanup() {
   restore_fault_handling();
   close_all_files();
-  remove_pending_outfile();
+  undo_unfinished_outfile();
 }
 
 }  // namespace posix
 
 void start_services(int argc, char** argv) {
+  posix::install_fault_plan();
   posix::keep_arguments(argc, argv);
   posix::reset_console();
   posix::reset_file_table();
-  posix::forget_pending_outfile();
+  posix::forget_unfinished_outfile();
   reopen_closed_standard_descriptors();
   // A closed pipe, and a file that reached the size limit, are failed writes
   // that the program reports, not reasons to die half-way through.

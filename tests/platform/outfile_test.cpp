@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/outfiles.h"
+#include "tests/platform/whole_outfile.h"
 #include "tests/support/bytes.h"
 #include "tests/support/posix_tools.h"
 #include "tests/support/temp_dir.h"
@@ -18,14 +19,13 @@ namespace {
 
 using vop_test::permission_bits;
 using vop_test::temp_dir;
-using vop_test::u8;
 
 write_outcome replace_with(const std::string& name, const std::string& text) {
-  return replace_file(name, u8(text), static_cast<std::int32_t>(text.size()));
+  return vop_test::write_whole_outfile(name, outfile_mode::overwrite, text);
 }
 
 write_outcome append_with(const std::string& name, const std::string& text) {
-  return append_file(name, u8(text), static_cast<std::int32_t>(text.size()));
+  return vop_test::write_whole_outfile(name, outfile_mode::append, text);
 }
 
 // Sets a umask for the duration of a test.
@@ -124,8 +124,8 @@ TEST(ReplaceFile, HardLinkedFileIsWrittenInPlace) {
 TEST(ReplaceFile, ZeroBytesLeaveAnEmptyFile) {
   temp_dir dir;
   dir.write("old.txt", "old");
-  EXPECT_EQ(replace_file(dir.file("old.txt"), nullptr, 0), write_outcome::written);
-  EXPECT_EQ(replace_file(dir.file("new.txt"), nullptr, 0), write_outcome::written);
+  EXPECT_EQ(replace_with(dir.file("old.txt"), ""), write_outcome::written);
+  EXPECT_EQ(replace_with(dir.file("new.txt"), ""), write_outcome::written);
   EXPECT_EQ(dir.read("old.txt"), "");
   EXPECT_EQ(dir.read("new.txt"), "");
 }
@@ -175,8 +175,8 @@ TEST(AppendFile, AddsToTheEndOrCreates) {
 TEST(AppendFile, ZeroBytesLeaveTheFileOrCreateAnEmptyOne) {
   temp_dir dir;
   dir.write("old.txt", "kept");
-  EXPECT_EQ(append_file(dir.file("old.txt"), nullptr, 0), write_outcome::written);
-  EXPECT_EQ(append_file(dir.file("new.txt"), nullptr, 0), write_outcome::written);
+  EXPECT_EQ(append_with(dir.file("old.txt"), ""), write_outcome::written);
+  EXPECT_EQ(append_with(dir.file("new.txt"), ""), write_outcome::written);
   EXPECT_EQ(dir.read("old.txt"), "kept");
   EXPECT_EQ(dir.read("new.txt"), "");
 }

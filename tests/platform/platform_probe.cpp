@@ -13,7 +13,7 @@
 #include "platform/outfiles.h"
 #include "platform/params.h"
 #include "platform/process.h"
-#include "tests/support/bytes.h"
+#include "tests/platform/whole_outfile.h"
 #include "tests/support/posix_tools.h"
 
 namespace {
@@ -54,7 +54,7 @@ const char* outcome_name(vop::write_outcome outcome) {
   return "?";
 }
 
-std::vector<std::uint8_t> payload() { return std::vector<std::uint8_t>(payload_size, 'n'); }
+std::string payload() { return std::string(payload_size, 'n'); }
 
 // The faults below are kept out of the optimiser's and the sanitizers' reach:
 // the addresses and operands come through volatile objects.
@@ -155,22 +155,18 @@ int run(const std::string& scenario) {
     // The signal arrives from inside the write to the temporary outfile.
     vop_test::limit_file_size(4096);
     vop_test::raise_signal_at_file_size_limit(vop_test::signal_number(argument(1)));
-    const std::vector<std::uint8_t> bytes = payload();
-    print(outcome_name(vop::replace_file(argument(2), bytes.data(), static_cast<std::int32_t>(bytes.size()))));
+    print(outcome_name(vop_test::write_whole_outfile(argument(2), vop::outfile_mode::overwrite, payload())));
     vop::end_process(0);
   }
   if (scenario == "replace-over-size-limit" || scenario == "append-over-size-limit") {
     vop_test::limit_file_size(4096);
-    const std::vector<std::uint8_t> bytes = payload();
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    print(outcome_name(scenario[0] == 'r' ? vop::replace_file(argument(1), bytes.data(), length)
-                                          : vop::append_file(argument(1), bytes.data(), length)));
+    const vop::outfile_mode mode = scenario[0] == 'r' ? vop::outfile_mode::overwrite : vop::outfile_mode::append;
+    print(outcome_name(vop_test::write_whole_outfile(argument(1), mode, payload())));
     vop::end_process(0);
   }
   if (scenario == "replace" || scenario == "replace-unprivileged") {
     if (scenario != "replace") vop_test::drop_root_privileges();
-    const std::string text = argument(2);
-    print(outcome_name(vop::replace_file(argument(1), vop_test::u8(text), static_cast<std::int32_t>(text.size()))));
+    print(outcome_name(vop_test::write_whole_outfile(argument(1), vop::outfile_mode::overwrite, argument(2))));
     vop::end_process(0);
   }
   return 2;

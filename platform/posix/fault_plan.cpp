@@ -1,0 +1,272 @@
+// The fault plan of the program built for the fault-injection tests (never
+// part of the shipped program). At start-up it reads VOP_FAULT_PLAN, a list
+// of items separated by ";":
+//
+//   log=PATH      each call through the table appends its name and a line
+//                 feed to PATH, so a clean run tells how many calls a run
+//                 makes and which;
+//   fail=N:ERROR  the Nth call (counting from 1) fails with ERROR, an errno
+//                 name such as EIO, and does not take place; a close takes
+//                 place and then reports the failure, as the system's own
+//                 close does. SHORT instead makes a read or write move at
+//                 most half the bytes asked for;
+//   pause=N:PATH  before the Nth call the program opens PATH (a named pipe)
+//                 for reading and waits until its writer closes it.
+//
+// The plan's own reads and writes go straight to the system, uncounted.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+#include "platform/posix/system_calls.h"
+
+namespace vop::posix {
+
+constinit system_calls sys = direct_calls;
+
+namespace {
+
+// SHORT in a plan: not an errno.
+constexpr int short_transfer = -1;
+
+struct named_error {
+  const char* name;
+  int value;
+};
+
+constexpr named_error error_names[] = {
+    {"EINTR", EINTR},
+    {"EAGAIN", EAGAIN},
+    {"EIO", EIO},
+    {"ENOSPC", ENOSPC},
+    {"EDQUOT", EDQUOT},
+    {"EFBIG", EFBIG},
+    {"EPIPE", EPIPE},
+    {"EACCES", EACCES},
+    {"EPERM", EPERM},
+    {"EMFILE", EMFILE},
+    {"ENFILE", ENFILE},
+    {"ENOMEM", ENOMEM},
+    {"EEXIST", EEXIST},
+    {"ENOENT", ENOENT},
+    {"EINVAL", EINVAL},
+    {"EOVERFLOW", EOVERFLOW},
+    {"ESPIPE", ESPIPE},
+    {"EROFS", EROFS},
+    {"EBUSY", EBUSY},
+    {"EMLINK", EMLINK},
+    {"ENOLCK", ENOLCK},
+    {"ENOSYS", ENOSYS},
+    {"EISDIR", EISDIR},
+    {"EOPNOTSUPP", EOPNOTSUPP},
+    {"ELOOP", ELOOP},
+    {"ENOTDIR", ENOTDIR},
+    {"EXDEV", EXDEV},
+    {"ENAMETOOLONG", ENAMETOOLONG},
+    {"EBADF", EBADF},
+    {"EDEADLK", EDEADLK},
+    {"SHORT", short_transfer},
+};
+
+struct planned_step {
+  unsigned long call = 0;
+  int error = 0;             // for a failure
+  char pipe_path[512] = {};  // for a pause
+};
+
+constexpr int most_steps = 16;
+planned_step failures[most_steps];
+int failure_count = 0;
+planned_step pauses[most_steps];
+int pause_count = 0;
+int log_fd = -1;
+unsigned long calls_made = 0;
+
+void append_to_log(const char* name) {
+  if (log_fd < 0) return;
+  char line[64];
+  const std::size_t length = std::strlen(name);
+  std::memcpy(line, name, length);
+  line[length] = '\n';
+  // The log is only read once the run has ended; a lost line shows as a
+  // count that does not match.
+  static_cast<void>(::write(log_fd, line, length + 1));
+}
+
+void wait_at(const char* pipe_path) {
+  const int fd = ::open(pipe_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char byte;
+  while (::read(fd, &byte, 1) > 0 || errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+// Counts the call; the errno it is to fail with, short_transfer, or 0.
+int fault_for_next_call(const char* name) {
+  ++calls_made;
+  append_to_log(name);
+  for (int i = 0; i < pause_count; ++i) {
+    if (pauses[i].call == calls_made) wait_at(pauses[i].pipe_path);
+  }
+  for (int i = 0; i < failure_count; ++i) {
+    if (failures[i].call == calls_made) return failures[i].error;
+  }
+  return 0;
+}
+
+// How a failing call behaves besides its errno.
+enum class failure_kind {
+  not_made,       // the call does not take place
+  made_all_same,  // the call takes place and then reports its failure (close)
+  may_be_short,   // SHORT moves at most half the bytes (the third argument)
+  no_mapping,     // the failure result is MAP_FAILED (mmap)
+};
+
+// One call of the table, counted and failed as the plan says.
+template <auto field, failure_kind kind>
+struct routed_call;
+
+template <typename Result, typename... Arguments, Result (*system_calls::*field)(Arguments...), failure_kind kind>
+struct routed_call<field, kind> {
+  static inline const char* name = nullptr;
+
+  static Result failed() {
+    if constexpr (kind == failure_kind::no_mapping) {
+      return MAP_FAILED;
+    } else if constexpr (std::is_pointer_v<Result>) {
+      return nullptr;
+    } else {
+      return -1;
+    }
+  }
+
+  static Result call(Arguments... arguments) {
+    const int error = fault_for_next_call(name);
+    if (error == 0) return (direct_calls.*field)(arguments...);
+    if (error == short_transfer) {
+      if constexpr (kind == failure_kind::may_be_short) {
+        std::tuple<Arguments...> shortened(arguments...);
+        auto& count = std::get<2>(shortened);
+        if (count > 1) count /= 2;
+        return std::apply(direct_calls.*field, shortened);
+      }
+      return (direct_calls.*field)(arguments...);
+    }
+    if constexpr (kind == failure_kind::made_all_same) (direct_calls.*field)(arguments...);
+    errno = error;
+    return failed();
+  }
+};
+
+template <auto field, failure_kind kind = failure_kind::not_made>
+void route(const char* name) {
+  routed_call<field, kind>::name = name;
+  sys.*field = routed_call<field, kind>::call;
+}
+
+void route_every_call() {
+  route<&system_calls::open>("open");
+  route<&system_calls::read, failure_kind::may_be_short>("read");
+  route<&system_calls::write, failure_kind::may_be_short>("write");
+  route<&system_calls::writev>("writev");
+  route<&system_calls::pread, failure_kind::may_be_short>("pread");
+  route<&system_calls::pwrite, failure_kind::may_be_short>("pwrite");
+  route<&system_calls::lseek>("lseek");
+  route<&system_calls::fstat>("fstat");
+  route<&system_calls::stat>("stat");
+  route<&system_calls::lstat>("lstat");
+  route<&system_calls::ftruncate>("ftruncate");
+  route<&system_calls::fallocate>("fallocate");
+  route<&system_calls::fchmod>("fchmod");
+  route<&system_calls::fchown>("fchown");
+  route<&system_calls::linkat>("linkat");
+  route<&system_calls::rename>("rename");
+  route<&system_calls::renameat2>("renameat2");
+  route<&system_calls::unlink>("unlink");
+  route<&system_calls::flock>("flock");
+  route<&system_calls::fcntl>("fcntl");
+  route<&system_calls::close, failure_kind::made_all_same>("close");
+  route<&system_calls::dup>("dup");
+  route<&system_calls::dup2>("dup2");
+  route<&system_calls::poll>("poll");
+  route<&system_calls::readlink>("readlink");
+  route<&system_calls::realpath>("realpath");
+  route<&system_calls::faccessat>("faccessat");
+  route<&system_calls::calloc>("calloc");
+  route<&system_calls::malloc>("malloc");
+  route<&system_calls::realloc>("realloc");
+  route<&system_calls::mmap, failure_kind::no_mapping>("mmap");
+  route<&system_calls::mremap, failure_kind::no_mapping>("mremap");
+  route<&system_calls::munmap>("munmap");
+  route<&system_calls::madvise>("madvise");
+}
+
+int error_by_name(const std::string& name) {
+  for (const named_error& entry : error_names) {
+    if (name == entry.name) return entry.value;
+  }
+  return EIO;
+}
+
+// The log stays clear of the standard descriptors, which start-up may still
+// have to reopen.
+void open_log(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  log_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 100);
+  ::close(fd);
+}
+
+// "N:TEXT" into the step's call number and the text after the colon.
+bool split_step(const std::string& value, planned_step& step, std::string& text) {
+  const auto colon = value.find(':');
+  if (colon == std::string::npos) return false;
+  step.call = std::strtoul(value.substr(0, colon).c_str(), nullptr, 10);
+  text = value.substr(colon + 1);
+  return step.call > 0;
+}
+
+void take_item(const std::string& item) {
+  const auto equals = item.find('=');
+  if (equals == std::string::npos) return;
+  const std::string key = item.substr(0, equals);
+  const std::string value = item.substr(equals + 1);
+  planned_step step;
+  std::string text;
+  if (key == "log") {
+    open_log(value);
+  } else if (key == "fail" && failure_count < most_steps && split_step(value, step, text)) {
+    step.error = error_by_name(text);
+    failures[failure_count++] = step;
+  } else if (key == "pause" && pause_count < most_steps && split_step(value, step, text) &&
+             text.size() < sizeof step.pipe_path) {
+    std::memcpy(step.pipe_path, text.c_str(), text.size() + 1);
+    pauses[pause_count++] = step;
+  }
+}
+
+}  // namespace
+
+void install_fault_plan() {
+  const char* plan = std::getenv("VOP_FAULT_PLAN");
+  if (plan == nullptr || *plan == '\0') return;
+  const std::string items = plan;
+  std::size_t begin = 0;
+  while (begin <= items.size()) {
+    std::size_t end = items.find(';', begin);
+    if (end == std::string::npos) end = items.size();
+    take_item(items.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  route_every_call();
+}
+
+}  // namespace vop::posix

@@ -1,0 +1,122 @@
+// Every call of the POSIX backend that can fail goes through the table
+// `sys`, so that the program built for the fault-injection tests can make any
+// one of them fail (see fault_plan.cpp). In every other build the table is a
+// constant of the system's own functions, and each call through it compiles
+// to the direct call. Nothing outside platform/posix uses this header.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace vop::posix {
+
+// One entry per call, named after it; the fault plan and its log use these
+// names too.
+struct system_calls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*write)(int fd, const void* data, size_t count);
+  ssize_t (*writev)(int fd, const iovec* pieces, int count);
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+  ssize_t (*pwrite)(int fd, const void* data, size_t count, off_t offset);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstat)(int fd, struct stat* entry);
+  int (*stat)(const char* path, struct stat* entry);
+  int (*lstat)(const char* path, struct stat* entry);
+  int (*ftruncate)(int fd, off_t length);
+  int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
+  int (*rename)(const char* from, const char* to);
+  int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
+  int (*unlink)(const char* path);
+  int (*flock)(int fd, int operation);
+  int (*fcntl)(int fd, int command, int argument);
+  int (*close)(int fd);
+  int (*dup)(int fd);
+  int (*dup2)(int fd, int to);
+  int (*poll)(pollfd* entries, nfds_t count, int timeout);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  char* (*realpath)(const char* path, char* resolved);
+  int (*faccessat)(int dir, const char* path, int mode, int flags);
+  void* (*calloc)(size_t count, size_t size);
+  void* (*malloc)(size_t size);
+  void* (*realloc)(void* block, size_t size);
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+  void* (*mremap)(void* address, size_t length, size_t new_length, int flags);
+  int (*munmap)(void* address, size_t length);
+  int (*madvise)(void* address, size_t length, int advice);
+};
+
+// The calls the system declares with a variable argument list, in the fixed
+// form the table takes.
+inline int open_with_mode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+inline int fcntl_with_argument(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+inline void* remap(void* address, size_t length, size_t new_length, int flags) {
+  return ::mremap(address, length, new_length, flags);
+}
+
+inline constexpr system_calls direct_calls{
+    .open = open_with_mode,
+    .read = ::read,
+    .write = ::write,
+    .writev = ::writev,
+    .pread = ::pread,
+    .pwrite = ::pwrite,
+    .lseek = ::lseek,
+    .fstat = ::fstat,
+    .stat = ::stat,
+    .lstat = ::lstat,
+    .ftruncate = ::ftruncate,
+    .fallocate = ::fallocate,
+    .fchmod = ::fchmod,
+    .fchown = ::fchown,
+    .linkat = ::linkat,
+    .rename = ::rename,
+    .renameat2 = ::renameat2,
+    .unlink = ::unlink,
+    .flock = ::flock,
+    .fcntl = fcntl_with_argument,
+    .close = ::close,
+    .dup = ::dup,
+    .dup2 = ::dup2,
+    .poll = ::poll,
+    .readlink = ::readlink,
+    .realpath = ::realpath,
+    .faccessat = ::faccessat,
+    .calloc = ::calloc,
+    .malloc = ::malloc,
+    .realloc = ::realloc,
+    .mmap = ::mmap,
+    .mremap = remap,
+    .munmap = ::munmap,
+    .madvise = ::madvise,
+};
+
+#ifdef VOP_FAULT_SEAM
+// The table the fault plan rewires.
+extern system_calls sys;
+// Reads the fault plan from the environment and routes the calls it names
+// through itself; without a plan every call stays direct.
+void install_fault_plan();
+#else
+inline constexpr const system_calls& sys = direct_calls;
+inline void install_fault_plan() {}
+#endif
+
+}  // namespace vop::posix
+
+namespace vop {
+// The backend's procedures outside vop::posix call through the table too.
+using posix::sys;
+}  // namespace vop
