@@ -120,14 +120,37 @@ bool copy_between(int from, int to, off_t count) {
   return true;
 }
 
-void put_back_old_content() {
+// An undo step the system refuses is tried again a few times: there is
+// nothing else left to do for the outfile.
+constexpr int undo_attempts = 3;
+
+bool put_back_old_content() {
   const int fd = unfinished.fd;
-  if (unfinished.kept_in_memory != nullptr) {
-    write_at(fd, unfinished.kept_in_memory, unfinished.kept, 0);
-  } else if (unfinished.kept_in_file >= 0) {
-    copy_between(unfinished.kept_in_file, fd, unfinished.kept);
+  if (unfinished.kept_in_memory != nullptr) return write_at(fd, unfinished.kept_in_memory, unfinished.kept, 0);
+  if (unfinished.kept_in_file >= 0) return copy_between(unfinished.kept_in_file, fd, unfinished.kept);
+  return true;
+}
+
+void undo_step() {
+  switch (unfinished.kind) {
+    case undo_remove_name:
+      for (int attempt = 0; attempt < undo_attempts; ++attempt) {
+        if (sys.unlink(unfinished.path) == 0 || errno == ENOENT) break;
+      }
+      break;
+    case undo_restore:
+      for (int attempt = 0; attempt < undo_attempts; ++attempt) {
+        if (put_back_old_content()) break;
+      }
+      [[fallthrough]];
+    case undo_cut_back:
+      for (int attempt = 0; attempt < undo_attempts; ++attempt) {
+        if (truncated_to(unfinished.fd, unfinished.former_length)) break;
+      }
+      break;
+    default:
+      break;
   }
-  truncated_to(fd, unfinished.former_length);
 }
 
 void clear_record() {
@@ -149,19 +172,7 @@ bool record_name_to_remove(const std::string& path) {
 }  // namespace
 
 void undo_unfinished_outfile() {
-  switch (unfinished.kind) {
-    case undo_remove_name:
-      sys.unlink(unfinished.path);
-      break;
-    case undo_cut_back:
-      truncated_to(unfinished.fd, unfinished.former_length);
-      break;
-    case undo_restore:
-      put_back_old_content();
-      break;
-    default:
-      break;
-  }
+  undo_step();
   unfinished.kind = undo_nothing;
 }
 
@@ -427,8 +438,8 @@ bool lock_exclusively(int fd) {
   return true;
 }
 
-// Keeps the old bytes [0, count): in memory, or where memory is short, in an
-// unnamed file beside the outfile.
+// Keeps the old content: in memory, or where memory is short, in an unnamed
+// file beside the outfile.
 bool keep_old_content(off_t count) {
   if (count == 0) return true;
   out.kept = alloc_unfilled_block(count);
@@ -489,8 +500,10 @@ write_outcome open_in_place(bool readable) {
   }
   out.mask_before_hold = posix::hold_console_events();
   out.way = route::in_place;
+  // All of it: a shorter output cuts the file before the close, which can
+  // still fail.
   const off_t old_length = now.st_size;
-  const off_t kept = old_length < out.expected ? old_length : static_cast<off_t>(out.expected);
+  const off_t kept = old_length;
   if (!keep_old_content(kept)) {
     release_in_place();
     return write_outcome::cannot_write;

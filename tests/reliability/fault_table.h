@@ -1,0 +1,28 @@
+// The errors each call of a backend's fault seam can really return, by the
+// call's name in the fault plan's log. The torture sweep fails every call
+// with each error of its entry. An error that only names a state the files
+// are not in (ENOENT for a name that is there) is not a fault and not listed.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vop_test {
+
+struct fault_table {
+  std::map<std::string, std::vector<std::string>> errors_by_call;
+  // Errors the program must ride out (an interrupted or partial call): a run
+  // that meets only these completes exactly as a clean run does.
+  std::set<std::string> ridden_out;
+};
+
+// The POSIX backend's table.
+const fault_table& posix_fault_table();
+
+// The table for the program under test: VOP_FAULT_TABLE names it ("posix"
+// when unset); nullptr when there is none of that name.
+const fault_table* chosen_fault_table();
+
+}  // namespace vop_test
