@@ -59,7 +59,8 @@ void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std
 #if defined(MREMAP_MAYMOVE)
   // The pages move without being copied; the growth is fresh, zero-filled
   // memory.
-  void* moved = sys.mremap(base, static_cast<std::size_t>(old_length), static_cast<std::size_t>(length), MREMAP_MAYMOVE);
+  void* moved =
+      sys.mremap(base, static_cast<std::size_t>(old_length), static_cast<std::size_t>(length), MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) return nullptr;
   ask_for_huge_pages(moved, length);
   return moved;

@@ -591,8 +591,9 @@ int open_for_appending(const std::string& path, bool& created) {
 }
 
 // Appending asks for read and write access together, as it does on Windows:
-// an existing regular file this user may write but not read is refused. The test is a separate one because opening a named pipe for both
-// would make the program its own reader and let a large write wait forever.
+// an existing regular file this user may write but not read is refused. The
+// test is a separate one because opening a named pipe for both would make the
+// program its own reader and let a large write wait forever.
 bool readable(const std::string& path) { return sys.faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0; }
 
 // The appended file's size and kind. Where the size cannot be had, the
