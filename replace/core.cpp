@@ -90,6 +90,7 @@ void search_and_replace(std::uint8_t* data, const std::string& find_text, const 
       count_found < 0 ? data_size : output_length_for(data_size, find.length, replace.length, count_found);
   if (output_length > largest_size) out_of_memory();
 
+  prepare_reports();
   const std::int64_t count = write_result(job, output_length, outfile);
   if (folded_find != nullptr) free_block(folded_find);
   release_operand(find);

@@ -16,9 +16,15 @@ namespace {
 // a few writes instead of one per line, and little memory.
 constexpr std::size_t position_group_bytes = 64 * 1024;
 
+// Room for a group and one more line, or for the count line; obtained
+// before the output is written and never grown.
+constexpr std::size_t report_capacity = position_group_bytes + 64;
+std::string report_text;
+
 void print_positions() {
   open_console();
-  std::string group;  // lines joined by CR LF; print_line ends the last one
+  std::string& group = report_text;  // lines joined by CR LF; print_line ends the last one
+  group.clear();
   for (const std::int32_t position : occurrence_positions) {
     if (group.size() >= position_group_bytes) {
       print_line(group);
@@ -34,12 +40,17 @@ void print_positions() {
 
 }  // namespace
 
+void prepare_reports() {
+  if (option_given('p') || option_given('c')) report_text.reserve(report_capacity);
+}
+
 void report_results(std::int64_t count) {
   if (option_given('p') && count > 0) print_positions();
   if (option_given('c')) {
     open_console();
     print_line("");
-    print_line("Found: " + format_decimal(count) + " occurence(s).");
+    report_text.assign("Found: ").append(format_decimal(count)).append(" occurence(s).");
+    print_line(report_text);
     close_console();
   }
   end_process(0);

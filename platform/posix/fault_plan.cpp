@@ -13,6 +13,8 @@
 //   pause=N:PATH  before the Nth call the program opens PATH (a named pipe)
 //                 for reading and waits until its writer closes it.
 //
+// N may also be NAME#K, the Kth call of that name ("write#64").
+//
 // The plan's own reads and writes go straight to the system, uncounted.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -76,7 +78,9 @@ constexpr named_error error_names[] = {
 };
 
 struct planned_step {
-  unsigned long call = 0;
+  unsigned long call = 0;    // the number of the call, among all or among those named
+  char call_name[32] = {};   // empty: all calls count
+  unsigned long seen = 0;    // calls of that name so far
   int error = 0;             // for a failure
   char pipe_path[512] = {};  // for a pause
 };
@@ -109,17 +113,23 @@ void wait_at(const char* pipe_path) {
   ::close(fd);
 }
 
+bool step_reached(planned_step& step, const char* name) {
+  if (step.call_name[0] == '\0') return step.call == calls_made;
+  return std::strcmp(step.call_name, name) == 0 && ++step.seen == step.call;
+}
+
 // Counts the call; the errno it is to fail with, short_transfer, or 0.
 int fault_for_next_call(const char* name) {
   ++calls_made;
   append_to_log(name);
   for (int i = 0; i < pause_count; ++i) {
-    if (pauses[i].call == calls_made) wait_at(pauses[i].pipe_path);
+    if (step_reached(pauses[i], name)) wait_at(pauses[i].pipe_path);
   }
+  int error = 0;
   for (int i = 0; i < failure_count; ++i) {
-    if (failures[i].call == calls_made) return failures[i].error;
+    if (step_reached(failures[i], name)) error = failures[i].error;
   }
-  return 0;
+  return error;
 }
 
 // How a failing call behaves besides its errno.
@@ -225,11 +235,18 @@ void open_log(const std::string& path) {
   ::close(fd);
 }
 
-// "N:TEXT" into the step's call number and the text after the colon.
+// "N:TEXT" or "NAME#K:TEXT" into the step's call and the text after the
+// colon.
 bool split_step(const std::string& value, planned_step& step, std::string& text) {
   const auto colon = value.find(':');
   if (colon == std::string::npos) return false;
-  step.call = std::strtoul(value.substr(0, colon).c_str(), nullptr, 10);
+  std::string call = value.substr(0, colon);
+  if (const auto hash = call.find('#'); hash != std::string::npos) {
+    if (hash >= sizeof step.call_name) return false;
+    std::memcpy(step.call_name, call.c_str(), hash);
+    call = call.substr(hash + 1);
+  }
+  step.call = std::strtoul(call.c_str(), nullptr, 10);
   text = value.substr(colon + 1);
   return step.call > 0;
 }
@@ -255,7 +272,7 @@ void take_item(const std::string& item) {
 
 }  // namespace
 
-void install_fault_plan() {
+void start_fault_plan() {
   const char* plan = std::getenv("VOP_FAULT_PLAN");
   if (plan == nullptr || *plan == '\0') return;
   const std::string items = plan;

@@ -49,7 +49,7 @@ void end_of_program_cleanup() {
 }  // namespace posix
 
 void start_services(int argc, char** argv) {
-  posix::install_fault_plan();
+  posix::start_fault_plan();
   posix::keep_arguments(argc, argv);
   posix::reset_console();
   posix::reset_file_table();

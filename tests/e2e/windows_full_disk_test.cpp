@@ -1,6 +1,7 @@
-// The Windows build on a real file system with no room left (a small tmpfs
-// seen through Wine's Z: drive): every outfile comes out exactly as it was,
-// with the tool's own message, and no file is left behind.
+// The program on a real file system with no room left (a small tmpfs, which
+// the Windows build sees through Wine's Z: drive): every outfile comes out
+// exactly as it was, with the tool's own message, and no file is left
+// behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,8 +76,7 @@ void run_full_disk_case(const full_disk_case& c) {
   }
 }
 
-TEST(WindowsFullDisk, NothingIsLost) {
-  if (!under_launcher()) GTEST_SKIP() << "the Windows build under Wine";
+TEST(FullDisk, NothingIsLost) {
   const std::map<std::string, std::string> full = {
       {"in.txt", colour_input}, {"out.txt", old_content}, {"filler", std::string(200 * 1024, '\0')}};
   const std::string cannot_write = "Can not write the outfile: \"out.txt\"";

@@ -121,6 +121,7 @@ run_result run_program(const run_request& request) {
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (request.while_running && result.start_error.empty()) request.while_running(static_cast<int>(pid));
 
   // Feed standard input and drain both outputs at the same time, so a large
   // input or output never blocks either side.

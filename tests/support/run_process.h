@@ -4,6 +4,7 @@
 // VOP_LAUNCHER.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct run_request {
   // bytes, and standard output goes to that file instead of being captured.
   std::string stdin_path;
   std::string stdout_path;
+  // Called with the program's process id once it has started, before its
+  // standard streams are served (so it must not need them meanwhile): to
+  // act on the program while it runs, as the fault plan's pause allows.
+  std::function<void(int pid)> while_running;
   int deadline_seconds = 120;    // the program is killed after this long
   std::string program;           // empty: VOP_EXE
   std::vector<std::string> env;  // extra NAME=value entries

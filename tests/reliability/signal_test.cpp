@@ -1,0 +1,143 @@
+// What the fault seam cannot show by failing a call: a signal, or another
+// process, at a chosen moment of a run. The program with the seam pauses
+// before a given call (the plan's pause), and the test acts on it there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/scenarios.h"
+#include "tests/reliability/sweep.h"
+#include "tests/support/messages.h"
+#include "tests/support/posix_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace vop_test {
+namespace {
+
+const std::string text = "colour and colour\nand more colour\n";
+const std::string old_content = "the old content of the outfile\n";
+
+std::int64_t size_of(const std::string& path) {
+  struct stat entry {};
+  return stat(path.c_str(), &entry) == 0 ? static_cast<std::int64_t>(entry.st_size) : -1;
+}
+
+// A run of the seam build that pauses before the given call ("write#3": the
+// third write). While it waits, act(pid) runs; the run goes on once act has
+// returned.
+run_result run_paused(const temp_dir& dir, const std::vector<std::string>& args, const std::string& call,
+                      const std::function<void(int)>& act) {
+  temp_dir side;
+  const std::string pipe = side.file("pause");
+  make_fifo(pipe);
+  run_request request;
+  request.program = seam_exe();
+  request.args = args;
+  request.cwd = dir.path();
+  request.env = {"VOP_FAULT_PLAN=pause=" + call + ":" + pipe};
+  request.deadline_seconds = 300;
+  request.while_running = [&](int pid) {
+    // The open returns once the program has reached the pause.
+    const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    act(pid);
+    if (fd >= 0) close(fd);
+  };
+  return run_program(request);
+}
+
+TEST(HeldSignals, TerminationDuringAnInPlaceWriteWaitsUntilTheWriteIsComplete) {
+  temp_dir dir;
+  dir.write("in.txt", text);
+  dir.write("out.txt", old_content);
+  fs::create_hard_link(dir.file("out.txt"), dir.file("twin.txt"));
+  std::int64_t size_while_paused = -1;
+  const run_result r = run_paused(dir, {"-o", "in.txt", "out.txt", "colour", "color"}, "pwrite#1", [&](int pid) {
+    size_while_paused = size_of(dir.file("out.txt"));
+    kill(pid, SIGTERM);
+  });
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  // The room for the new content was secured before the first byte changed.
+  EXPECT_EQ(size_while_paused, static_cast<std::int64_t>(replaced(text, "colour", "color").size()));
+  EXPECT_EQ(dir.read("out.txt"), replaced(text, "colour", "color"));
+  EXPECT_EQ(dir.read("twin.txt"), replaced(text, "colour", "color"));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt", "twin.txt"}));
+}
+
+// The output is just under 2 GiB, written in many pieces; the signal comes
+// while the 64th piece is about to go out.
+TEST(HeldSignals, TerminationDuringALargeAppendCutsItBack) {
+  const std::string input(64 << 20, 'a');
+  const std::string replacement(31, 'b');
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(existing ? "existing" : "new") + " outfile, signal " + std::to_string(signal_number));
+      temp_dir dir;
+      dir.write("in.txt", input);
+      if (existing) dir.write("out.txt", old_content);
+      std::int64_t size_while_paused = -1;
+      const run_result r = run_paused(dir, {"-a", "in.txt", "out.txt", "a", replacement}, "write#64", [&](int pid) {
+        size_while_paused = size_of(dir.file("out.txt"));
+        kill(pid, signal_number);
+      });
+      EXPECT_EQ(r.signal, signal_number);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+      // Well into the append when the signal came.
+      EXPECT_GE(size_while_paused, std::int64_t{63} << 20);
+      if (existing) {
+        EXPECT_EQ(dir.read("out.txt"), old_content);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
+      } else {
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+      }
+    }
+  }
+}
+
+// The temporary file has no name until it is complete, so not even a kill
+// that nothing can catch leaves it behind.
+TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
+  for (const int signal_number : {SIGTERM, SIGKILL}) {
+    for (const std::string option : {"-o", "-c"}) {
+      SCOPED_TRACE(option + " and signal " + std::to_string(signal_number));
+      temp_dir dir;
+      dir.write("in.txt", text);
+      if (option == "-o") dir.write("out.txt", old_content);
+      const run_result r = run_paused(dir, {option, "in.txt", "out.txt", "colour", "color"}, "write#1",
+                                      [&](int pid) { kill(pid, signal_number); });
+      EXPECT_EQ(r.signal, signal_number);
+      if (option == "-o") {
+        EXPECT_EQ(dir.read("out.txt"), old_content);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
+      } else {
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+      }
+    }
+  }
+}
+
+TEST(ChangingInfile, AFileThatShrinksWhileItIsReadIsAFailedRead) {
+  temp_dir dir;
+  dir.write("in.txt", text + text);
+  const run_result r = run_paused(dir, {"-o", "in.txt", "out.txt", "colour", "color"}, "read#1",
+                                  [&](int) { fs::resize_file(dir.file("in.txt"), text.size()); });
+  EXPECT_EQ(r.out, error_out("Can not read the infile: \"in.txt\""));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+}
+
+}  // namespace
+}  // namespace vop_test
