@@ -1,33 +1,43 @@
 // Search and pass speed of the engine, each figure also given as a ratio to
 // a baseline measured in the same run: one memcpy of the same buffer, the
 // case-sensitive search for the -i cases, ordinary text for the worst cases.
+// The whole runs of the program are in whole_runs.cpp.
+#include "bench/engine_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "bench/text_gen.h"
 #include "replace/fold_table.h"
 #include "replace/search.h"
 
-namespace {
-
-using bytes = std::vector<std::uint8_t>;
-using steady = std::chrono::steady_clock;
-
-constexpr std::size_t text_size = 256u << 20;
-constexpr std::size_t worst_size = 64u << 20;
-constexpr int baseline_runs = 5;
+namespace vop_bench {
 
 const bytes& text() {
-  static const bytes t = vop_bench::generated_text(text_size);
+  static const bytes t = generated_text(text_size);
   return t;
 }
+
+}  // namespace vop_bench
+
+namespace {
+
+using vop_bench::bytes;
+using vop_bench::text;
+using vop_bench::text_size;
+using steady = std::chrono::steady_clock;
+
+constexpr std::size_t worst_size = 64u << 20;
+constexpr int baseline_runs = 5;
 
 // One output buffer for every case, written once up front, so that no case
 // pays for page faults that the memcpy baseline does not pay for either.
@@ -97,8 +107,10 @@ timing best_of(const bytes& data, const std::string& find, const std::string& re
   return best;
 }
 
-// Find strings of 1, 6, 15 and 30 bytes that occur in the text as often as
-// they naturally do, and replacements of the same length.
+}  // namespace
+
+namespace vop_bench {
+
 std::string text_find(std::size_t length) {
   switch (length) {
     case 1:
@@ -108,7 +120,7 @@ std::string text_find(std::size_t length) {
     case 15:
       return "responsibility ";
     default:
-      return vop_bench::phrase_from(text(), length);
+      return phrase_from(text(), length);
   }
 }
 
@@ -118,13 +130,24 @@ std::string upper(std::string s) {
   return s;
 }
 
-double exact_text_seconds(std::size_t find_length) {
-  static std::map<std::size_t, double> cache;
-  auto [it, fresh] = cache.try_emplace(find_length, 0.0);
+double engine_text_seconds(std::size_t find_length, bool ignore_case) {
+  static std::map<std::pair<std::size_t, bool>, double> cache;
+  auto [it, fresh] = cache.try_emplace({find_length, ignore_case}, 0.0);
   if (fresh)
-    it->second = best_of(text(), text_find(find_length), upper(text_find(find_length)), false, baseline_runs).total();
+    it->second =
+        best_of(text(), text_find(find_length), upper(text_find(find_length)), ignore_case, baseline_runs).total();
   return it->second;
 }
+
+}  // namespace vop_bench
+
+namespace {
+
+using vop_bench::engine_text_seconds;
+using vop_bench::text_find;
+using vop_bench::upper;
+
+double exact_text_seconds(std::size_t find_length) { return engine_text_seconds(find_length, false); }
 
 void report(benchmark::State& state, const timing& best, std::size_t size) {
   state.counters["search_ms"] = best.search * 1e3;
@@ -243,4 +266,18 @@ BENCHMARK_CAPTURE(worst_search, a_run_find_b_999a, 1)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(worst_search, ab_run_find_ab500, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(worst_search, near_misses_find_1000a, 3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Google Benchmark's own flags, and --vop=<program> for the whole runs.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--vop=")) {
+      std::fprintf(stderr, "engine_bench: unknown argument %s\n", argv[i]);
+      return 2;
+    }
+    vop_bench::vop_program = arg.substr(6);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
