@@ -29,7 +29,7 @@ void write_line(std::string_view text) {
   do {
     sent = sys.writev(STDOUT_FILENO, pieces, 2);
   } while (sent < 0 && errno == EINTR);
-  if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+  if (sent < 0 && errno != EAGAIN) return;
   auto done = static_cast<std::int64_t>(sent > 0 ? sent : 0);
   const auto text_length = static_cast<std::int64_t>(text.size());
   if (done < text_length) {

@@ -9,11 +9,13 @@
 //                 name such as EIO, and does not take place; a close takes
 //                 place and then reports the failure, as the system's own
 //                 close does. SHORT instead makes a read or write move at
-//                 most half the bytes asked for;
+//                 most half the bytes asked for, and NOTHING makes it move
+//                 none (a read then meets the end of the file);
 //   pause=N:PATH  before the Nth call the program opens PATH (a named pipe)
 //                 for reading and waits until its writer closes it.
 //
-// N may also be NAME#K, the Kth call of that name ("write#64").
+// N may also be NAME#K, the Kth call of that name ("write#64"), and either
+// may be a range, "K..L", for every call from the Kth to the Lth.
 //
 // The plan's own reads and writes go straight to the system, uncounted.
 #include <fcntl.h>
@@ -35,8 +37,9 @@ constinit system_calls sys = direct_calls;
 
 namespace {
 
-// SHORT in a plan: not an errno.
+// SHORT and NOTHING in a plan: not errnos.
 constexpr int short_transfer = -1;
+constexpr int no_transfer = -2;
 
 struct named_error {
   const char* name;
@@ -75,10 +78,12 @@ constexpr named_error error_names[] = {
     {"EBADF", EBADF},
     {"EDEADLK", EDEADLK},
     {"SHORT", short_transfer},
+    {"NOTHING", no_transfer},
 };
 
 struct planned_step {
   unsigned long call = 0;    // the number of the call, among all or among those named
+  unsigned long last = 0;    // the last one of a range, else the same
   char call_name[32] = {};   // empty: all calls count
   unsigned long seen = 0;    // calls of that name so far
   int error = 0;             // for a failure
@@ -114,8 +119,12 @@ void wait_at(const char* pipe_path) {
 }
 
 bool step_reached(planned_step& step, const char* name) {
-  if (step.call_name[0] == '\0') return step.call == calls_made;
-  return std::strcmp(step.call_name, name) == 0 && ++step.seen == step.call;
+  unsigned long number = calls_made;
+  if (step.call_name[0] != '\0') {
+    if (std::strcmp(step.call_name, name) != 0) return false;
+    number = ++step.seen;
+  }
+  return number >= step.call && number <= step.last;
 }
 
 // Counts the call; the errno it is to fail with, short_transfer, or 0.
@@ -161,8 +170,9 @@ struct routed_call<field, kind> {
   static Result call(Arguments... arguments) {
     const int error = fault_for_next_call(name);
     if (error == 0) return (direct_calls.*field)(arguments...);
-    if (error == short_transfer) {
+    if (error == short_transfer || error == no_transfer) {
       if constexpr (kind == failure_kind::may_be_short) {
+        if (error == no_transfer) return 0;
         std::tuple<Arguments...> shortened(arguments...);
         auto& count = std::get<2>(shortened);
         if (count > 1) count /= 2;
@@ -247,8 +257,10 @@ bool split_step(const std::string& value, planned_step& step, std::string& text)
     call = call.substr(hash + 1);
   }
   step.call = std::strtoul(call.c_str(), nullptr, 10);
+  const auto dots = call.find("..");
+  step.last = dots == std::string::npos ? step.call : std::strtoul(call.substr(dots + 2).c_str(), nullptr, 10);
   text = value.substr(colon + 1);
-  return step.call > 0;
+  return step.call > 0 && step.last >= step.call;
 }
 
 void take_item(const std::string& item) {

@@ -20,8 +20,9 @@
 namespace vop::posix {
 namespace {
 
-// A descriptor that someone else left non-blocking answers EAGAIN instead of
-// waiting; wait for it here so that such a stream behaves like any other.
+// A descriptor that someone else left non-blocking answers EAGAIN (which is
+// EWOULDBLOCK on Linux) instead of waiting; wait for it here so that such a
+// stream behaves like any other.
 bool wait_for(int fd, short events) {
   pollfd entry{fd, events, 0};
   while (sys.poll(&entry, 1, -1) < 0) {
@@ -40,7 +41,7 @@ std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count) {
       done += n;
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (n < 0 && errno == EAGAIN) {
       if (!wait_for(fd, POLLOUT)) break;
     } else {
       break;
@@ -64,7 +65,7 @@ std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
     const ssize_t n = sys.read(fd, buffer, static_cast<std::size_t>(transfer_size(capacity)));
     if (n >= 0) return n;
     if (errno == EINTR) continue;
-    if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLIN)) continue;
+    if (errno == EAGAIN && wait_for(fd, POLLIN)) continue;
     return -1;
   }
 }

@@ -69,7 +69,7 @@ constexpr std::size_t copy_step = 64 * 1024;
 std::uint8_t copy_buffer[copy_step];
 const std::uint8_t zero_bytes[copy_step] = {};
 
-bool retry_asked(int error) { return error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+bool retry_asked(int error) { return error == EINTR || error == EAGAIN; }
 
 bool write_at(int fd, const std::uint8_t* data, std::int64_t count, std::int64_t offset) {
   while (count > 0) {
@@ -135,7 +135,7 @@ void undo_step() {
   switch (unfinished.kind) {
     case undo_remove_name:
       for (int attempt = 0; attempt < undo_attempts; ++attempt) {
-        if (sys.unlink(unfinished.path) == 0 || errno == ENOENT) break;
+        if (sys.unlink(unfinished.path) == 0) break;
       }
       break;
     case undo_restore:
@@ -161,12 +161,12 @@ void clear_record() {
   unfinished.kept = 0;
 }
 
-// Records a name to remove; false when it does not fit the record.
-bool record_name_to_remove(const std::string& path) {
-  if (path.size() >= sizeof unfinished.path) return false;
+// Records a name to remove: the outfile's or one beside it. The system takes
+// no path of PATH_MAX bytes or more, and the outfile's path has been looked
+// up, so even a temporary name beside it fits.
+void record_name_to_remove(const std::string& path) {
   std::memcpy(unfinished.path, path.c_str(), path.size() + 1);
   unfinished.kind = undo_remove_name;
-  return true;
 }
 
 }  // namespace
@@ -285,13 +285,9 @@ int open_named_temporary(const std::string& directory) {
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     const std::string path = temporary_name(directory);
     const sigset_t before = posix::hold_console_events();
-    int fd = posix::open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0600);
+    const int fd = posix::open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0600);
     const int error = errno;
-    if (fd >= 0 && !posix::record_name_to_remove(path)) {
-      sys.close(fd);
-      sys.unlink(path.c_str());
-      fd = -1;
-    }
+    if (fd >= 0) posix::record_name_to_remove(path);
     posix::release_console_events(before);
     if (fd >= 0) return fd;
     if (error != EEXIST) {
@@ -349,12 +345,9 @@ bool name_unnamed_temporary() {
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     const std::string path = temporary_name(directory);
     const sigset_t before = posix::hold_console_events();
-    bool linked = link_unnamed(out.fd, path);
+    const bool linked = link_unnamed(out.fd, path);
     const int error = errno;
-    if (linked && !posix::record_name_to_remove(path)) {
-      sys.unlink(path.c_str());
-      linked = false;
-    }
+    if (linked) posix::record_name_to_remove(path);
     posix::release_console_events(before);
     if (linked) return true;
     if (error != EEXIST) {
@@ -536,7 +529,7 @@ write_outcome close_in_place() {
 void record_undo(bool created, off_t former_length) {
   const sigset_t before = posix::hold_console_events();
   if (created) {
-    if (!posix::record_name_to_remove(out.target)) unfinished.kind = posix::undo_nothing;
+    posix::record_name_to_remove(out.target);
   } else {
     unfinished.fd = out.spare_fd;
     unfinished.former_length = former_length;

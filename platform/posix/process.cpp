@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,11 @@
 #include "platform/files.h"
 #include "platform/posix/backend.h"
 #include "platform/posix/system_calls.h"
+
+#ifdef VOP_COVERAGE
+// Writes the coverage counters (gcc's runtime).
+extern "C" void __gcov_dump();
+#endif
 
 namespace vop {
 namespace {
@@ -64,6 +70,12 @@ void start_services(int argc, char** argv) {
 
 void end_process(std::uint32_t exit_code) {
   posix::end_of_program_cleanup();
+#ifdef VOP_COVERAGE
+  // The counters are written whatever file size limit the run was under.
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  __gcov_dump();
+#endif
   // No stdio is used anywhere, so there is nothing left to flush.
   _exit(static_cast<int>(exit_code));
 }

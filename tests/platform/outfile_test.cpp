@@ -208,5 +208,84 @@ TEST(AppendFile, FullDeviceCannotBeWritten) {
   EXPECT_TRUE(fs::is_character_file(dir.file("full")));
 }
 
+// The outfile as each road finds it: new (written through a temporary
+// file), replaced, written in place (a second name), appended to.
+struct outfile_road {
+  const char* label;
+  outfile_mode mode;
+  bool exists;
+  bool twin;
+};
+
+constexpr outfile_road roads[] = {
+    {"new", outfile_mode::create, false, false},          {"replaced", outfile_mode::overwrite, true, false},
+    {"in place", outfile_mode::overwrite, true, true},    {"appended", outfile_mode::append, true, false},
+    {"appended new", outfile_mode::append, false, false},
+};
+
+void set_up_road(const temp_dir& dir, const outfile_road& road) {
+  if (!road.exists) return;
+  dir.write("out.txt", "old content");
+  if (road.twin) fs::create_hard_link(dir.file("out.txt"), dir.file("twin.txt"));
+}
+
+void expect_as_before(const temp_dir& dir, const outfile_road& road) {
+  if (!road.exists) {
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{}) << road.label;
+    return;
+  }
+  EXPECT_EQ(dir.read("out.txt"), "old content") << road.label;
+  EXPECT_EQ(dir.entries().size(), road.twin ? 2u : 1u) << road.label;
+}
+
+const std::uint8_t* bytes_of(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
+
+// The caller announces the output's length; fewer or more bytes than that
+// are a failed write, and the outfile is back as it was.
+TEST(Outfile, AnOutputOtherThanAnnouncedIsAFailedWrite) {
+  for (const outfile_road& road : roads) {
+    temp_dir fewer;
+    set_up_road(fewer, road);
+    ASSERT_EQ(open_outfile(fewer.file("out.txt"), road.mode, 10), write_outcome::written) << road.label;
+    EXPECT_EQ(write_outfile(bytes_of("abcd"), 4), write_outcome::written) << road.label;
+    EXPECT_EQ(write_outfile(bytes_of(""), 0), write_outcome::written) << road.label;
+    EXPECT_EQ(close_outfile(), write_outcome::cannot_write) << road.label;
+    expect_as_before(fewer, road);
+
+    temp_dir more;
+    set_up_road(more, road);
+    ASSERT_EQ(open_outfile(more.file("out.txt"), road.mode, 2), write_outcome::written) << road.label;
+    EXPECT_EQ(write_outfile(bytes_of("abcd"), 4), write_outcome::cannot_write) << road.label;
+    // Nothing is open any more.
+    EXPECT_EQ(write_outfile(bytes_of("ab"), 2), write_outcome::cannot_write) << road.label;
+    EXPECT_EQ(close_outfile(), write_outcome::cannot_write) << road.label;
+    expect_as_before(more, road);
+
+    temp_dir negative;
+    set_up_road(negative, road);
+    EXPECT_EQ(open_outfile(negative.file("out.txt"), road.mode, -1), write_outcome::cannot_write) << road.label;
+    ASSERT_EQ(open_outfile(negative.file("out.txt"), road.mode, 2), write_outcome::written) << road.label;
+    EXPECT_EQ(write_outfile(bytes_of("ab"), -2), write_outcome::cannot_write) << road.label;
+    expect_as_before(negative, road);
+  }
+}
+
+// An outfile left unfinished by its caller is put back before the next one
+// is opened.
+TEST(Outfile, OpeningAnotherPutsTheUnfinishedOneBack) {
+  for (const outfile_road& road : roads) {
+    temp_dir dir;
+    set_up_road(dir, road);
+    ASSERT_EQ(open_outfile(dir.file("out.txt"), road.mode, 4), write_outcome::written) << road.label;
+    EXPECT_EQ(write_outfile(bytes_of("ab"), 2), write_outcome::written) << road.label;
+    temp_dir other;
+    EXPECT_EQ(vop_test::write_whole_outfile(other.file("next.txt"), outfile_mode::create, "next"),
+              write_outcome::written)
+        << road.label;
+    expect_as_before(dir, road);
+    EXPECT_EQ(other.read("next.txt"), "next");
+  }
+}
+
 }  // namespace
 }  // namespace vop

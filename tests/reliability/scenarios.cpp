@@ -11,33 +11,6 @@ const std::string text =
 
 std::string with_color(const std::string& data) { return replaced(data, "colour", "color"); }
 
-// What a run may end with when a call fails: the read messages of the
-// infile (empty: standard input), the memory messages, and the messages of
-// the outfile ("-s": standard output). The run driver's own refusals cannot
-// happen in these scenarios, except the directory test and the infile's size
-// query by name, whose failures count as a missing directory and a size
-// below 1.
-std::vector<std::string> failure_messages(const std::string& infile, const std::string& outfile) {
-  std::vector<std::string> messages;
-  if (infile.empty()) {
-    messages.push_back("Can not read the input data.");
-  } else {
-    messages.push_back("Can not read the infile: \"" + infile + "\"");
-    messages.push_back("The infile \"" + infile + "\" has a size of zero.");
-  }
-  messages.push_back("Can not allocate the memory.");
-  messages.push_back("Memory allocation/write error.");
-  messages.push_back("The output directory \"" + outfile.substr(0, outfile.rfind('/') + 1) + "\" does not exist.");
-  if (outfile == "-s") {
-    messages.push_back("Can not write the output data.");
-  } else {
-    messages.push_back("Can not create the outfile: \"" + outfile + "\"");
-    messages.push_back("Can not write the outfile: \"" + outfile + "\"");
-    messages.push_back("The outfile \"" + outfile + "\" already exists.");
-  }
-  return messages;
-}
-
 std::vector<scenario> make_scenarios() {
   const std::string old_content = "the outfile's former content, which must survive\n";
 
@@ -125,6 +98,30 @@ std::vector<scenario> make_scenarios() {
 const std::vector<scenario>& torture_scenarios() {
   static const std::vector<scenario> scenarios = make_scenarios();
   return scenarios;
+}
+
+// The run driver's own refusals cannot happen in these scenarios, except the
+// directory test and the infile's size query by name, whose failures count as
+// a missing directory and a size below 1.
+std::vector<std::string> failure_messages(const std::string& infile, const std::string& outfile) {
+  std::vector<std::string> messages;
+  if (infile.empty()) {
+    messages.push_back("Can not read the input data.");
+  } else {
+    messages.push_back("Can not read the infile: \"" + infile + "\"");
+    messages.push_back("The infile \"" + infile + "\" has a size of zero.");
+  }
+  messages.push_back("Can not allocate the memory.");
+  messages.push_back("Memory allocation/write error.");
+  messages.push_back("The output directory \"" + outfile.substr(0, outfile.rfind('/') + 1) + "\" does not exist.");
+  if (outfile == "-s") {
+    messages.push_back("Can not write the output data.");
+  } else {
+    messages.push_back("Can not create the outfile: \"" + outfile + "\"");
+    messages.push_back("Can not write the outfile: \"" + outfile + "\"");
+    messages.push_back("The outfile \"" + outfile + "\" already exists.");
+  }
+  return messages;
 }
 
 std::string replaced(const std::string& text, const std::string& find, const std::string& replace) {

@@ -40,6 +40,11 @@ const std::vector<scenario>& torture_scenarios();
 // How test reports name a scenario.
 inline void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
 
+// What a run may end with when a call fails: the read messages of the
+// infile (empty: standard input), the memory messages, and the messages of
+// the outfile ("-s": standard output).
+std::vector<std::string> failure_messages(const std::string& infile, const std::string& outfile);
+
 // The occurrences of find in text replaced, leftmost first, without overlaps.
 std::string replaced(const std::string& text, const std::string& find, const std::string& replace);
 

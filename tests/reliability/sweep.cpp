@@ -177,7 +177,7 @@ std::string violation(const scenario& s, const fault_table& table, const observe
 
   // Only errors that the failed calls can really return and that ask for the
   // call to be repeated: the run must complete as a clean one.
-  bool only_ridden_out = true;
+  bool only_ridden_out = !errors.empty();
   for (std::size_t i = 0; i < errors.size(); ++i) {
     const auto listed = table.errors_by_call.find(failed_calls[i]);
     only_ridden_out = only_ridden_out && table.ridden_out.count(errors[i]) != 0 &&
