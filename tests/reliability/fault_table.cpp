@@ -46,6 +46,7 @@ const fault_table& posix_fault_table() {
               {"madvise", {"EINVAL", "EAGAIN"}},
           },
       .ridden_out = {"EINTR", "EAGAIN", "SHORT"},
+      .console_line_calls = {"writev"},
   };
   return table;
 }

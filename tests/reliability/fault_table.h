@@ -16,6 +16,9 @@ struct fault_table {
   // Errors the program must ride out (an interrupted or partial call): a run
   // that meets only these completes exactly as a clean run does.
   std::set<std::string> ridden_out;
+  // The calls that write console lines: where one of them fails, the line
+  // is dropped and the run goes on.
+  std::set<std::string> console_line_calls;
 };
 
 // The POSIX backend's table.

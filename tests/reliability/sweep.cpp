@@ -77,10 +77,6 @@ void take_state(const scenario& s, const temp_dir& dir, observed_run& state) {
   std::sort(state.names.begin(), state.names.end());
 }
 
-bool any_of_calls(const std::vector<std::string>& calls, const std::string& name) {
-  return std::find(calls.begin(), calls.end(), name) != calls.end();
-}
-
 // Whether the tail is one of the scenario's messages as the fatal-error path
 // prints it, or, where a console line may have been lost, what is left of one.
 bool message_tail(const scenario& s, const std::string& tail, bool lines_may_be_lost) {
@@ -184,7 +180,9 @@ std::string violation(const scenario& s, const fault_table& table, const observe
                       listed != table.errors_by_call.end() &&
                       std::find(listed->second.begin(), listed->second.end(), errors[i]) != listed->second.end();
   }
-  const bool lines_may_be_lost = any_of_calls(failed_calls, "writev") || any_of_calls(failed_calls, "WriteConsoleA");
+  const bool lines_may_be_lost = std::any_of(failed_calls.begin(), failed_calls.end(), [&](const std::string& call) {
+    return table.console_line_calls.count(call) != 0;
+  });
   if (only_ridden_out && r.exit_code != 0) return "a call that only asked to be repeated ended the run";
 
   std::string output = got.standard_output;
