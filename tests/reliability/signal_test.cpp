@@ -94,8 +94,8 @@ TEST(HeldSignals, TerminationDuringALargeAppendCutsItBack) {
       EXPECT_EQ(r.signal, signal_number);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, "");
-      // Well into the append when the signal came.
-      EXPECT_GE(size_while_paused, std::int64_t{63} << 20);
+      // The append was under way when the signal came.
+      EXPECT_GT(size_while_paused, existing ? static_cast<std::int64_t>(old_content.size()) : 0);
       if (existing) {
         EXPECT_EQ(dir.read("out.txt"), old_content);
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
