@@ -22,7 +22,8 @@ input_window read_infile(file_id infile, const std::string& infile_name, std::in
     size = file_size - start;
   }
 
-  std::uint8_t* data = alloc_block(size);
+  // The read fills the block whole or the run ends, so it need not be zero first.
+  std::uint8_t* data = alloc_unfilled_block(size);
   if (data == nullptr) fatal_error("Can not allocate the memory.");
   // Fewer bytes than the size promised means the file shrank or failed while
   // the run read it: the missing bytes are not data.

@@ -9,8 +9,7 @@
 
 namespace vop {
 
-// The input from the start position on, at the front of one zero-filled
-// block.
+// The input from the start position on, at the front of one block.
 struct input_window {
   std::uint8_t* data;
   std::int32_t size;

@@ -30,7 +30,8 @@ std::int64_t grown_capacity(std::int64_t capacity, std::int64_t total) {
 input_window read_standard_input() {
   open_console();
   std::int64_t capacity = read_step;
-  std::uint8_t* data = alloc_block(capacity);
+  // Reads fill the buffer, so nothing in it needs to be zero first.
+  std::uint8_t* data = alloc_unfilled_block(capacity);
   if (data == nullptr) fatal_error("Can not allocate the memory.");
 
   std::int64_t total = 0;
@@ -45,7 +46,7 @@ input_window read_standard_input() {
     if (total > largest_size) fatal_error("The input data is too large (2 GiB or more).");
     if (capacity - total < least_room) {
       capacity = grown_capacity(capacity, total);
-      std::uint8_t* grown = realloc_block(data, capacity);
+      std::uint8_t* grown = grow_unfilled_block(data, capacity);
       if (grown == nullptr) fatal_error("Can not allocate the memory.");
       data = grown;
     }

@@ -27,53 +27,35 @@ static_assert(piece_slack >= stepped_limit);
 
 // The buffer and where its bytes go. A piece is handed on once it reaches
 // piece_size bytes; room is what the buffer holds, at least piece_size.
-class piece_writer {
- public:
-  piece_writer(std::uint8_t* buffer, std::int64_t room, std::int64_t piece_size, piece_sink sink)
-      : buffer_(buffer), room_(room), piece_size_(piece_size), sink_(sink) {}
+struct piece_target {
+  std::uint8_t* buffer;
+  std::int64_t room;
+  std::int64_t piece_size;
+  piece_sink sink;
+  std::int64_t written = 0;
+  bool failed = false;
 
-  bool failed() const { return failed_; }
-  std::int64_t written() const { return written_ + fill_; }
+  // Hands on the first fill bytes of the buffer; it is then empty.
+  void hand_on(std::int64_t fill) {
+    if (!failed && !sink(buffer, fill)) failed = true;
+    written += fill;
+  }
 
-  // Appends count bytes; readable is how many bytes the source holds from
-  // `from` on.
-  void put(const std::uint8_t* from, std::int64_t readable, std::int64_t count) {
-    if (count <= 0) return;
-    if (count <= stepped_limit && readable >= stepped_limit && fill_ + stepped_limit <= room_) {
-      std::memcpy(buffer_ + fill_, from, step);
-      std::memcpy(buffer_ + fill_ + step, from + step, step);
-      fill_ += count;
-      if (fill_ >= piece_size_) hand_on();
-      return;
-    }
+  // Appends count bytes (any number) at fill and returns the new fill.
+  std::int64_t put_long(std::int64_t fill, const std::uint8_t* from, std::int64_t count) {
     while (count > 0) {
-      const std::int64_t n = std::min(count, piece_size_ - fill_);
-      std::memcpy(buffer_ + fill_, from, static_cast<std::size_t>(n));
-      fill_ += n;
+      const std::int64_t n = std::min(count, piece_size - fill);
+      std::memcpy(buffer + fill, from, static_cast<std::size_t>(n));
+      fill += n;
       from += n;
       count -= n;
-      if (fill_ >= piece_size_) hand_on();
+      if (fill >= piece_size) {
+        hand_on(fill);
+        fill = 0;
+      }
     }
+    return fill;
   }
-
-  void finish() {
-    if (fill_ > 0) hand_on();
-  }
-
- private:
-  void hand_on() {
-    if (!failed_ && !sink_(buffer_, fill_)) failed_ = true;
-    written_ += fill_;
-    fill_ = 0;
-  }
-
-  std::uint8_t* buffer_;
-  std::int64_t room_;
-  std::int64_t piece_size_;
-  piece_sink sink_;
-  std::int64_t fill_ = 0;
-  std::int64_t written_ = 0;
-  bool failed_ = false;
 };
 
 // The occurrences in order, a stretch of the data at a time: from the kept
@@ -106,7 +88,9 @@ class position_source {
 };
 
 // Each occurrence replaced by the replacement, or dropped when it is empty.
-std::int64_t rebuild(const stream_job& job, piece_writer& out) {
+// The buffer's state is kept in locals: stores into the buffer could alias
+// the target's members, which would then be read again for every piece.
+std::int64_t rebuild(const stream_job& job, piece_target& out) {
   const std::uint8_t* data = job.data;
   const std::int64_t data_length = job.data_length;
   const std::int64_t find_length = job.find_length;
@@ -119,22 +103,42 @@ std::int64_t rebuild(const stream_job& job, piece_writer& out) {
   const std::uint8_t* replacement = short_replacement ? padded : job.replace;
   const std::int64_t replacement_readable = short_replacement ? stepped_limit : replace_length;
 
+  std::uint8_t* const buffer = out.buffer;
+  const std::int64_t room = out.room;
+  const std::int64_t piece_size = out.piece_size;
+  std::int64_t fill = 0;
+  // readable is how many bytes the source holds from `from` on.
+  const auto put = [&](const std::uint8_t* from, std::int64_t readable, std::int64_t count) {
+    if (count <= 0) return;
+    if (count <= stepped_limit && readable >= stepped_limit && fill + stepped_limit <= room) {
+      std::memcpy(buffer + fill, from, step);
+      std::memcpy(buffer + fill + step, from + step, step);
+      fill += count;
+      if (fill >= piece_size) {
+        out.hand_on(fill);
+        fill = 0;
+      }
+    } else {
+      fill = out.put_long(fill, from, count);
+    }
+  };
+
   position_source source(job);
   std::int64_t count = 0;
   std::int64_t read = 0;
-  for (std::int64_t until = 0; until < data_length && !out.failed();) {
+  for (std::int64_t until = 0; until < data_length && !out.failed;) {
     until = std::min(data_length, until + search_stretch);
     const auto batch = source.before(until);
     count += static_cast<std::int64_t>(batch.size());
     for (const std::int32_t position : batch) {
-      out.put(data + read, data_length - read, position - read);
-      out.put(replacement, replacement_readable, replace_length);
+      put(data + read, data_length - read, position - read);
+      put(replacement, replacement_readable, replace_length);
       read = position + find_length;
     }
   }
-  if (read < data_length) out.put(data + read, data_length - read, data_length - read);
-  out.finish();
-  return out.failed() ? -1 : count;
+  if (read < data_length) put(data + read, data_length - read, data_length - read);
+  if (fill > 0) out.hand_on(fill);
+  return out.failed ? -1 : count;
 }
 
 // A replacement as long as the find operand leaves every other byte where it
@@ -191,7 +195,7 @@ std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_lengt
 
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
   if (job.replace_length > 0 && job.replace_length == job.find_length) return overwrite(job, buffer, piece_size, sink);
-  piece_writer out(buffer, piece_size + piece_slack, piece_size, sink);
+  piece_target out{buffer, piece_size + piece_slack, piece_size, sink};
   return rebuild(job, out);
 }
 
@@ -212,9 +216,9 @@ std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, st
     overwrite(job, output, length, keep_piece);
     return static_cast<std::int32_t>(length);
   }
-  piece_writer out(output, length, length, keep_piece);
+  piece_target out{output, length, length, keep_piece};
   rebuild(job, out);
-  return static_cast<std::int32_t>(out.written());
+  return static_cast<std::int32_t>(out.written);
 }
 
 data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t keep_at_most,

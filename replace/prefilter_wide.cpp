@@ -68,35 +68,107 @@ inline int spread_bits(std::uint64_t hits, std::int32_t base, std::int32_t* out)
   return count;
 }
 
-// A find operand of one byte: every position the prefilter passes is an occurrence.
+// The positions of 64 bytes from `at` on that belong to the class, one bit each.
+template <int W>
+inline std::uint64_t hits_of(const wide_class<W>& wanted, const std::uint8_t* at) {
+  return static_cast<std::uint64_t>(mask_of(wanted.match(load16(at)))) |
+         static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 16)))) << 16 |
+         static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 32)))) << 32 |
+         static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 48)))) << 48;
+}
+
 // Occurrences can be as dense as the data, so they are gathered in a small
 // array and appended to the list in groups.
+class pending_positions {
+ public:
+  explicit pending_positions(std::vector<std::int32_t>& positions) : positions_(positions) {}
+  ~pending_positions() { flush(); }
+
+  void add_bits(std::uint64_t hits, std::int64_t base) {
+    count_ += spread_bits(hits, static_cast<std::int32_t>(base), pending_ + count_);
+    if (count_ >= 256) flush();
+  }
+
+  void flush() {
+    positions_.insert(positions_.end(), pending_, pending_ + count_);
+    count_ = 0;
+  }
+
+ private:
+  std::vector<std::int32_t>& positions_;
+  // Room for a full group, one block of 64 and the spare writes of spread_bits.
+  std::int32_t pending_[256 + 64 + 8];
+  int count_ = 0;
+};
+
+// A find operand of one byte: every position the prefilter passes is an
+// occurrence.
 template <int W>
 std::int64_t scan_single_byte(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                               std::int64_t from, std::vector<std::int32_t>& positions) {
   const wide_class<W> wanted(plan.first_class);
   const std::int64_t end = data_length;
-  // Room for a full group, one block of 64 and the spare writes of spread_bits.
-  std::int32_t pending[256 + 64 + 8];
-  int pending_count = 0;
   std::int64_t p = from;
-  for (; p + 64 <= end; p += 64) {
-    const std::uint8_t* at = data + p;
-    const std::uint64_t hits = static_cast<std::uint64_t>(mask_of(wanted.match(load16(at)))) |
-                               static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 16)))) << 16 |
-                               static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 32)))) << 32 |
-                               static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 48)))) << 48;
-    if (hits == 0) continue;
-    pending_count += spread_bits(hits, static_cast<std::int32_t>(p), pending + pending_count);
-    if (pending_count >= 256) {
-      positions.insert(positions.end(), pending, pending + pending_count);
-      pending_count = 0;
+  {
+    pending_positions pending(positions);
+    for (; p + 64 <= end; p += 64) {
+      const std::uint64_t hits = hits_of(wanted, data + p);
+      if (hits != 0) pending.add_bits(hits, p);
     }
   }
-  positions.insert(positions.end(), pending, pending + pending_count);
   const std::uint8_t find_byte = plan.find[0];
   for (; p < end; ++p)
     if (byte_matches(plan, data[p], find_byte)) positions.push_back(static_cast<std::int32_t>(p));
+  return p;
+}
+
+// Of each run of candidates one apart, every other one, from the run's
+// first: the occurrences of a find operand of two equal bytes. blocked (bit
+// 0) is the position an occurrence of the block before runs into; it comes
+// back for the next block.
+inline std::uint64_t every_other_in_runs(std::uint64_t hits, std::uint64_t& blocked) {
+  hits &= ~blocked;
+  std::uint64_t kept = 0;
+  while (hits != 0) {
+    const std::uint64_t lowest = hits & (0 - hits);
+    kept |= lowest;
+    hits &= ~(lowest | lowest << 1);
+  }
+  blocked = kept >> 63;
+  return kept;
+}
+
+// A find operand of two bytes: the two tested bytes are all of it, so every
+// position that passes is an occurrence, and none overlaps another unless
+// both bytes are the same.
+template <int W>
+std::int64_t scan_two_bytes(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                            std::int64_t from, std::vector<std::int32_t>& positions) {
+  const wide_class<W> first(plan.first_class);
+  const wide_class<W> second(plan.second_class);
+  const wide_class<W>& at_0 = plan.first_offset == 0 ? first : second;
+  const wide_class<W>& at_1 = plan.first_offset == 0 ? second : first;
+  const bool may_overlap = plan.find[0] == plan.find[1];
+  const std::int64_t end = data_length;
+  std::uint64_t blocked = 0;
+  std::int64_t p = from;
+  {
+    pending_positions pending(positions);
+    for (; p + 65 <= end; p += 64) {
+      std::uint64_t hits = hits_of(at_0, data + p) & hits_of(at_1, data + p + 1);
+      if (may_overlap) hits = every_other_in_runs(hits, blocked);
+      if (hits != 0) pending.add_bits(hits, p);
+    }
+  }
+  p += static_cast<std::int64_t>(blocked);
+  while (p + 2 <= end) {
+    if (byte_matches(plan, data[p], plan.find[0]) && byte_matches(plan, data[p + 1], plan.find[1])) {
+      positions.push_back(static_cast<std::int32_t>(p));
+      p += 2;
+    } else {
+      ++p;
+    }
+  }
   return p;
 }
 
@@ -157,6 +229,7 @@ template <int W>
 std::int64_t prefilter_with_width(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                   std::int64_t from, std::vector<std::int32_t>& positions) {
   if (plan.find_length == 1) return scan_single_byte<W>(plan, data, data_length, from, positions);
+  if (plan.find_length == 2) return scan_two_bytes<W>(plan, data, data_length, from, positions);
   return prefilter_two_bytes<W>(plan, data, data_length, from, positions);
 }
 

@@ -208,6 +208,18 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
   }
 }
 
+// Runs of every length around the 64-byte blocks the wide kernels test at a
+// time, so that occurrences of two equal bytes cross block ends at both
+// parities.
+TEST(FindOccurrences, TwoByteFindsInRunsAcrossBlocks) {
+  std::string data;
+  for (int run = 1; run < 140; ++run) data += std::string(static_cast<std::size_t>(run), run % 3 ? 'a' : 'A') + "b";
+  for (const std::string find : {"aa", "ab", "ba", "bb"}) {
+    EXPECT_EQ(search(data, find), plain_scan(data, find)) << find;
+    EXPECT_EQ(search(data, find, true), plain_scan(folded(data), find)) << find << " folded";
+  }
+}
+
 TEST(FindOccurrences, NearMissesHandOverToTheLinearSearch) {
   // Every position passes the prefilter and fails only at its last byte.
   std::string data;
