@@ -6,24 +6,28 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/input_map.h"
 
 namespace vop {
 
-// The input from the start position on, at the front of one block.
+// The input from the start position on: at the front of one block, or in
+// the mapped input (see platform/input_map.h), which is only read.
 struct input_window {
-  std::uint8_t* data;
+  const std::uint8_t* data;
   std::int32_t size;
 };
 
-// Standard input, read to its end. A read that fails ends the run with "Can
-// not read the input data.".
-input_window read_standard_input();
+// Standard input, read to its end (or mapped). A read that fails ends the run
+// with "Can not read the input data.".
+input_window read_standard_input(const output_destination& output);
 
 // The open infile (named infile_name on the command line) of file_size bytes
-// (1 to 2147483647), read from the start position to its end and closed. A
+// (1 to 2147483647), read (or mapped) from the start position to its end and
+// closed. A
 // read or seek that fails, or a file that delivers fewer bytes than its size
 // promised, ends the run with the can-not-read message.
-input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size);
+input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size,
+                         const output_destination& output);
 
 // "Can not read the infile: " and the parameter in quotes; exit code 1.
 [[noreturn]] void refuse_unreadable_infile(const std::string& infile_name);

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "replace/core.h"
+#include "replace/output.h"
 
 namespace vop {
 
@@ -80,7 +81,8 @@ void run_driver(const std::string& infile, const std::string& outfile, const std
   check_output_target(outfile);
   if (find_text.empty()) fatal_error("No find string selected.");
 
-  input_window input = from_file ? read_infile(file, infile, file_size) : read_standard_input();
+  const output_destination output{names_standard_output(outfile), outfile};
+  input_window input = from_file ? read_infile(file, infile, file_size, output) : read_standard_input(output);
   input.size = limited_window(input.size);
   refuse_binary_data(input.data, input.size);
 

@@ -27,8 +27,17 @@ std::int64_t grown_capacity(std::int64_t capacity, std::int64_t total) {
 
 }  // namespace
 
-input_window read_standard_input() {
+input_window read_standard_input(const output_destination& output) {
   open_console();
+  std::int64_t mapped_size = 0;
+  if (const std::uint8_t* mapped =
+          map_standard_input(largest_size, mapped_size, output, "Can not read the input data.")) {
+    const std::int32_t start = start_position();
+    if (start >= mapped_size) report_seek_error(mapped_size);
+    const std::int32_t skipped = start > 0 ? start : 0;
+    return {mapped + skipped, static_cast<std::int32_t>(mapped_size - skipped)};
+  }
+  if (mapped_size > largest_size) fatal_error("The input data is too large (2 GiB or more).");
   std::int64_t capacity = read_step;
   // Reads fill the buffer, so nothing in it needs to be zero first.
   std::uint8_t* data = alloc_unfilled_block(capacity);

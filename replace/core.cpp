@@ -4,6 +4,7 @@
 
 #include "common/option_list.h"
 #include "common/sizes.h"
+#include "platform/input_map.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "replace/fold_table.h"
@@ -72,7 +73,7 @@ std::int64_t survey_before_writing(stream_job& job) {
 
 void refuse_binary_input() { fatal_error("Binary input data. Use the \"-b\" option."); }
 
-void search_and_replace(std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
+void search_and_replace(const std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
                         const std::string& outfile) {
   // The find list is parsed (and refused) before the replace list is looked at.
   operand find = build_find_operand(find_text);
@@ -95,7 +96,7 @@ void search_and_replace(std::uint8_t* data, const std::string& find_text, const 
   if (folded_find != nullptr) free_block(folded_find);
   release_operand(find);
   release_operand(replace);
-  free_block(data);
+  release_input(data);
   report_results(count);
 }
 

@@ -21,8 +21,9 @@ extern bool zero_bytes_refused;
 
 // Builds the operands, searches, writes the output to the outfile or
 // standard output as it is built, prints the -p and -c reports and ends the
-// process. Takes over the data buffer.
-[[noreturn]] void search_and_replace(std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
-                                     const std::string& outfile);
+// process. Takes over the data (a block, or the mapped input) and only reads
+// it.
+[[noreturn]] void search_and_replace(const std::uint8_t* data, const std::string& find_text,
+                                     const std::string& replace_text, const std::string& outfile);
 
 }  // namespace vop

@@ -17,10 +17,6 @@ namespace {
 // stays in the cache instead of the whole output passing through memory.
 constexpr std::int64_t output_piece_size = 1 << 20;
 
-bool to_standard_output(const std::string& outfile) {
-  return strings_equal(outfile, "-s") || strings_equal(outfile, "s");
-}
-
 bool appending() { return option_given('a'); }
 
 outfile_mode chosen_mode() {
@@ -85,8 +81,12 @@ std::int64_t write_to_outfile(const stream_job& job, std::int64_t output_length,
 
 }  // namespace
 
+bool names_standard_output(const std::string& outfile) {
+  return strings_equal(outfile, "-s") || strings_equal(outfile, "s");
+}
+
 std::int64_t write_result(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
-  if (to_standard_output(outfile)) return write_to_standard_output(job, output_length);
+  if (names_standard_output(outfile)) return write_to_standard_output(job, output_length);
   return write_to_outfile(job, output_length, outfile);
 }
 

@@ -8,6 +8,9 @@
 
 namespace vop {
 
+// Whether the outfile parameter stands for standard output ("-s" or "s").
+bool names_standard_output(const std::string& outfile);
+
 // Runs the streamed pass with its pieces going to standard output ("-s" or
 // "s") or the outfile (appended to under -a, else created or replaced), for
 // an output of exactly output_length bytes. Returns the number of

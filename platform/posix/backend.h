@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 namespace vop::posix {
 
 // Writes every byte to the descriptor unless a call fails, continuing
@@ -35,6 +37,14 @@ bool outfile_path(const std::string& name, std::string& path, bool& through_link
 
 // The directory part of a path with its trailing "/", or "" for a bare name.
 std::string directory_of(const std::string& path);
+
+// The descriptor of an open file of the file table, or -1.
+int descriptor_of_file(file_id file);
+
+// Whether the address lies in the mapped input; a fault there means the file
+// shrank under the mapping, which report_mapped_input_fault reports.
+bool inside_mapped_input(const void* address);
+[[noreturn]] void report_mapped_input_fault();
 
 void keep_arguments(int argc, char** argv);
 void reset_console();

@@ -171,6 +171,8 @@ file_id enter_in_table(int fd) {
 }  // namespace
 
 namespace posix {
+int descriptor_of_file(file_id file) { return descriptor_of(file); }
+
 void reset_file_table() {
   for (int slot = 0; slot < file_table_capacity; ++slot) slots[slot] = 0;
 }

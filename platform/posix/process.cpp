@@ -140,6 +140,8 @@ extern "C" void on_fault(int signal_number, siginfo_t* info, void*) {
   // A fault while the first one is being reported ends the run quietly.
   if (reporting_fault) _exit(1);
   reporting_fault = 1;
+  if (signal_number == SIGBUS && info != nullptr && posix::inside_mapped_input(info->si_addr))
+    posix::report_mapped_input_fault();
   current_fault_code = code_of_fault(signal_number, info);
   if (installed_handler != nullptr) installed_handler();
   _exit(1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/win32/system_calls.h"
@@ -56,6 +57,11 @@ void start_outfile_guard();
 // keeps every later step off it. An in-place write in progress on the main
 // thread is waited for. Safe to call from the console-event thread.
 void settle_outfile();
+
+// Whether the address lies in the mapped input, and the message that a
+// fault there (the file failed under the mapping) ends the run with.
+bool inside_mapped_input(const void* address);
+std::string_view mapped_input_fault_message();
 
 // Crash handling ends: the fault filter in force before installation is put
 // back.

@@ -81,10 +81,19 @@ std::atomic<bool> reporting{false};
   ExitProcess(1);
 }
 
+// The mapped input could not be read in (the file failed under the mapping).
+bool fault_in_mapped_input(const EXCEPTION_RECORD& record) {
+  return record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR && record.NumberParameters >= 2 &&
+         inside_mapped_input(reinterpret_cast<const void*>(record.ExceptionInformation[1]));
+}
+
 LONG WINAPI fault_filter(EXCEPTION_POINTERS* info) {
-  const std::uint32_t code =
-      info != nullptr && info->ExceptionRecord != nullptr ? info->ExceptionRecord->ExceptionCode : 0;
-  report_fault(code);
+  const EXCEPTION_RECORD* record = info != nullptr ? info->ExceptionRecord : nullptr;
+  if (record != nullptr && fault_in_mapped_input(*record)) {
+    if (reporting.exchange(true)) ExitProcess(1);
+    fatal_error(mapped_input_fault_message());
+  }
+  report_fault(record != nullptr ? record->ExceptionCode : 0);
 }
 
 // Memory exhaustion in a C++ allocation is the same outcome as a memory

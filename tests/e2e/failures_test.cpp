@@ -62,12 +62,7 @@ TEST(StandardOutput, AFailedWriteEndsWithoutAReport) {
       {"closed pipe", "\"$VOP_EXE\" -c -p in.txt -s a b | head -c 0; echo \"exit ${PIPESTATUS[0]}\""},
   };
   for (const auto& c : cases) {
-    run_request request;
-    request.program = "/bin/bash";
-    request.args = {"-c", c.redirect};
-    request.cwd = dir.path();
-    request.env = {"VOP_EXE=" + vop_exe()};
-    const run_result r = run_program(request);
+    const run_result r = run_shell(c.redirect, dir);
     EXPECT_EQ(r.out, "exit 1\n") << c.label;
     EXPECT_EQ(r.err, "") << c.label;
   }

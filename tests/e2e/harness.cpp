@@ -109,6 +109,15 @@ bool runs_here(const e2e_case& c) {
   return c.runs_on == platforms::both || (c.runs_on == platforms::windows_only) == under_launcher();
 }
 
+run_result run_shell(const std::string& command, const temp_dir& dir) {
+  run_request request;
+  request.program = "/bin/bash";
+  request.args = {"-c", command};
+  request.cwd = dir.path();
+  request.env = {"VOP_EXE=" + vop_exe()};
+  return run_program(request);
+}
+
 std::string beside_vop(const std::string& name) { return (fs::path(vop_exe()).parent_path() / name).string(); }
 
 namespace {

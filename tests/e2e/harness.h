@@ -95,6 +95,10 @@ void run_cases(std::span<const e2e_case> cases);
 // True when the case runs against the binary under test.
 bool runs_here(const e2e_case& c);
 
+// Runs a command of the POSIX shell (bash) in the directory, with VOP_EXE
+// naming the binary under test.
+run_result run_shell(const std::string& command, const temp_dir& dir);
+
 // A helper program the Windows build puts beside vop.exe.
 std::string beside_vop(const std::string& name);
 

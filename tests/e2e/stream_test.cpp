@@ -117,5 +117,33 @@ TEST(LargeRuns, ZeroByteLateInTheData) {
   run_cases(cases);
 }
 
+// Standard input that is a file is taken from where its position stands to
+// its end, and leaves the position at the end, whether it is read or mapped.
+TEST(LargeRuns, StandardInputFromAFile) {
+  if (under_launcher()) GTEST_SKIP() << "redirected by a POSIX shell";
+  temp_dir dir;
+  const std::string text = sparse_text();
+  dir.write("in.txt", text);
+  const std::string rest = text.substr(10);
+  const struct {
+    std::string label, command, expected;
+  } cases[] = {
+      {"from the position on, to standard output",
+       "{ dd bs=10 count=1 of=/dev/null 2>/dev/null; \"$VOP_EXE\" -c -s -s colour color >out.txt; cat; } <in.txt; "
+       "cat out.txt",
+       replaced(rest, "colour", "color") + found(rest, "colour")},
+      {"a window, to an outfile", "\"$VOP_EXE\" -S 10 -l 500000 -s new.txt line LINE <in.txt; cat new.txt",
+       replaced(text.substr(10, 500000), "line", "LINE")},
+      {"a start beyond the data", "\"$VOP_EXE\" -S 2000000 -s -s a b <in.txt",
+       lines({"", "Can not seek beyond the data.", "", "Input data size: " + std::to_string(text.size()),
+              "Start position: 2000000"})},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_shell(c.command, dir);
+    EXPECT_EQ(r.out, c.expected) << c.label;
+    EXPECT_EQ(r.err, "") << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace vop_test

@@ -1,6 +1,8 @@
 // A small program on the platform layer for the process-level tests: the
 // first argument names a scenario, the rest are its inputs. It starts the
 // services and installs the crash handler as the real program does.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -10,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/input_map.h"
 #include "platform/outfiles.h"
 #include "platform/params.h"
 #include "platform/process.h"
@@ -86,6 +89,54 @@ __attribute__((noinline)) int recurse(int depth) {
 
 void fault_again() { cause_memory_fault(); }
 
+vop::output_destination destination(const std::string& outfile) { return {outfile == "-s", outfile}; }
+
+// Maps the infile for the output (an outfile, or "-s"), sends its first
+// bytes there, then shortens the file to nothing and reads its last mapped
+// byte: the run must end with the can-not-read message and take back what
+// it wrote.
+int shrink_under_mapping(const std::string& infile, const std::string& outfile, const std::string& mode) {
+  const vop::file_id file = vop::open_for_reading(infile);
+  const std::int64_t size = vop::size_by_name(infile);
+  const std::uint8_t* data =
+      vop::map_infile(file, 0, size, destination(outfile), "Can not read the infile: \"" + infile + "\"");
+  if (data == nullptr) {
+    print("not mapped");
+    return 0;
+  }
+  const std::int32_t first = size < 4096 ? static_cast<std::int32_t>(size) : 4096;
+  if (outfile == "-s") {
+    vop::open_console();
+    vop::write_output(data, first);
+  } else {
+    const vop::outfile_mode chosen = mode == "append"      ? vop::outfile_mode::append
+                                     : mode == "overwrite" ? vop::outfile_mode::overwrite
+                                                           : vop::outfile_mode::create;
+    vop::open_outfile(outfile, chosen, size);
+    vop::write_outfile(data, first);
+  }
+  if (truncate(infile.c_str(), 0) != 0) return 3;
+  const volatile std::uint8_t* last = data + size - 1;
+  print("read " + std::to_string(*last));
+  return 4;
+}
+
+// Standard input mapped: its length and bytes.
+int map_standard_input() {
+  std::int64_t count = 0;
+  const std::uint8_t* data =
+      vop::map_standard_input(std::atol(argument(1).c_str()), count, destination(argument(2)), "unread");
+  vop::open_console();
+  if (data == nullptr) {
+    print("not mapped " + std::to_string(count));
+    return 0;
+  }
+  print(std::to_string(count));
+  vop::write_output(data, static_cast<std::int32_t>(count));
+  vop::release_input(data);
+  return 0;
+}
+
 int run(const std::string& scenario) {
   if (scenario == "line") {
     print(argument(1));
@@ -114,6 +165,8 @@ int run(const std::string& scenario) {
     while ((n = vop::read_input(buffer, sizeof buffer)) > 0) vop::write_output(buffer, n);
     vop::end_process(0);
   }
+  if (scenario == "shrink-under-mapping") return shrink_under_mapping(argument(1), argument(2), argument(3));
+  if (scenario == "map-standard-input") return map_standard_input();
   if (scenario == "fatal") vop::fatal_error(argument(1));
   if (scenario == "exit") vop::end_process(static_cast<std::uint32_t>(std::atol(argument(1).c_str())));
   if (scenario == "memory-fault") cause_memory_fault();
