@@ -33,6 +33,13 @@ const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t c
 const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, const output_destination& output,
                                        std::string_view fault_message);
 
+// A file that shrinks under the mapping does not always fault: past its new
+// end, the rest of its last page reads as zero bytes. Before the run acts on
+// what it read (a refusal, or the output put in place), this ends the run as
+// a fault would when the mapped file has become shorter than the mapping.
+// Nothing for input in a block.
+void confirm_input_whole();
+
 // Releases the data of the input, mapped (any pointer into the mapping) or in
 // a block.
 void release_input(const std::uint8_t* data);

@@ -63,7 +63,11 @@ std::int64_t survey_before_writing(stream_job& job) {
     // The occurrence list could not grow.
     out_of_memory();
   }
-  if (survey.zero_byte) refuse_binary_input();
+  if (survey.zero_byte) {
+    // Zero bytes where a mapped file ended early are not data.
+    confirm_input_whole();
+    refuse_binary_input();
+  }
   if (!count_wanted) return -1;
   if (survey.positions_complete) job.positions = &occurrence_positions;
   return survey.count;

@@ -5,6 +5,7 @@
 #include "common/option_list.h"
 #include "common/parameter_text.h"
 #include "platform/console.h"
+#include "platform/input_map.h"
 #include "platform/memory.h"
 #include "platform/outfiles.h"
 #include "platform/process.h"
@@ -57,6 +58,7 @@ std::int64_t write_to_standard_output(const stream_job& job, std::int64_t output
   if (output_length > 0) close_console();
   // The reports would claim a run whose output never arrived.
   if (count < 0) fatal_error("Can not write the output data.");
+  confirm_input_whole();
   free_block(buffer);
   return count;
 }
@@ -74,6 +76,9 @@ std::int64_t write_to_outfile(const stream_job& job, std::int64_t output_length,
   end_with(open_outfile(outfile, chosen_mode(), output_length), outfile);
   const std::int64_t count = stream_replace(job, buffer, output_piece_size, to_outfile);
   if (count < 0) end_with(piece_outcome, outfile);
+  // The output was made from what the input held; it goes in place only if
+  // that was all of it.
+  confirm_input_whole();
   end_with(close_outfile(), outfile);
   free_block(buffer);
   return count;

@@ -18,6 +18,7 @@
 
 #include "platform/memory.h"
 #include "platform/posix/backend.h"
+#include "platform/posix/system_calls.h"
 #include "platform/process.h"
 
 namespace vop {
@@ -26,6 +27,10 @@ namespace {
 // What the fault handling needs, set before the mapping exists.
 void* mapping_base = nullptr;
 std::size_t mapping_bytes = 0;
+// A descriptor of the mapped file of its own, and where the mapped bytes end
+// in it.
+int mapped_fd = -1;
+off_t mapped_end = 0;
 std::string fault_text;
 // Standard output's length before the run wrote to it, where a fault is to
 // cut it back there; -1 when nothing is to be cut back.
@@ -37,10 +42,10 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // not the input, so a fault can cut them off again.
 bool standard_output_can_be_cut_back(const struct stat& input, off_t& former_length) {
   struct stat out {};
-  if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode) || same_file(out, input)) return false;
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (sys.fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode) || same_file(out, input)) return false;
+  const int flags = sys.fcntl(STDOUT_FILENO, F_GETFL, 0);
   if (flags == -1) return false;
-  if ((flags & O_APPEND) == 0 && lseek(STDOUT_FILENO, 0, SEEK_CUR) != out.st_size) return false;
+  if ((flags & O_APPEND) == 0 && sys.lseek(STDOUT_FILENO, 0, SEEK_CUR) != out.st_size) return false;
   former_length = out.st_size;
   return true;
 }
@@ -52,14 +57,14 @@ bool outfile_can_be_taken_back(const std::string& outfile, const struct stat& in
   bool through_link = false;
   if (!posix::outfile_path(outfile, path, through_link) || through_link) return false;
   struct stat entry {};
-  if (stat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  if (sys.stat(path.c_str(), &entry) != 0) return errno == ENOENT;
   return S_ISREG(entry.st_mode) && !same_file(entry, input);
 }
 
 const std::uint8_t* map_descriptor(int fd, std::int64_t offset, std::int64_t count, const output_destination& output,
                                    std::string_view fault_message) {
   struct stat input {};
-  if (count <= 0 || fstat(fd, &input) != 0 || !S_ISREG(input.st_mode)) return nullptr;
+  if (count <= 0 || sys.fstat(fd, &input) != 0 || !S_ISREG(input.st_mode)) return nullptr;
   // A file already shorter than the size taken is read, and the read tells.
   if (input.st_size < offset + count) return nullptr;
   off_t former_length = -1;
@@ -78,8 +83,15 @@ const std::uint8_t* map_descriptor(int fd, std::int64_t offset, std::int64_t cou
   // than a fault for each.
   flags |= MAP_POPULATE;
 #endif
-  void* base = mmap(nullptr, bytes, PROT_READ, flags, fd, static_cast<off_t>(start));
-  if (base == MAP_FAILED) return nullptr;
+  const int own_fd = sys.dup(fd);
+  if (own_fd < 0) return nullptr;
+  void* base = sys.mmap(nullptr, bytes, PROT_READ, flags, fd, static_cast<off_t>(start));
+  if (base == MAP_FAILED) {
+    sys.close(own_fd);
+    return nullptr;
+  }
+  mapped_fd = own_fd;
+  mapped_end = static_cast<off_t>(offset + count);
   standard_output_former_length = former_length;
   mapping_bytes = bytes;
   mapping_base = base;
@@ -100,15 +112,23 @@ bool inside_mapped_input(const void* address) { return inside_mapping(address); 
 
 void report_mapped_input_fault() {
   if (standard_output_former_length >= 0) {
-    // What went out before the fault is taken back; the message follows in
-    // its place.
-    if (ftruncate(STDOUT_FILENO, standard_output_former_length) == 0)
-      lseek(STDOUT_FILENO, standard_output_former_length, SEEK_SET);
+    // What went out before the fault is taken back, trying again a few times
+    // as there is nothing else left to do; the message follows in its place.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (sys.ftruncate(STDOUT_FILENO, standard_output_former_length) == 0) break;
+    }
+    sys.lseek(STDOUT_FILENO, standard_output_former_length, SEEK_SET);
   }
   fatal_error(fault_text);
 }
 
 }  // namespace posix
+
+void confirm_input_whole() {
+  if (mapping_base == nullptr) return;
+  struct stat now {};
+  if (sys.fstat(mapped_fd, &now) != 0 || now.st_size < mapped_end) posix::report_mapped_input_fault();
+}
 
 const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const output_destination& output,
                                std::string_view fault_message) {
@@ -119,8 +139,8 @@ const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, c
                                        std::string_view fault_message) {
   count = 0;
   struct stat input {};
-  if (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) return nullptr;
-  const off_t position = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (sys.fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) return nullptr;
+  const off_t position = sys.lseek(STDIN_FILENO, 0, SEEK_CUR);
   if (position < 0 || input.st_size <= position) return nullptr;
   count = input.st_size - position;
   if (count > most) return nullptr;
@@ -129,7 +149,7 @@ const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, c
     count = 0;
     return nullptr;
   }
-  lseek(STDIN_FILENO, position + count, SEEK_SET);
+  sys.lseek(STDIN_FILENO, position + count, SEEK_SET);
   return data;
 }
 
@@ -140,7 +160,9 @@ void release_input(const std::uint8_t* data) {
   }
   void* base = mapping_base;
   mapping_base = nullptr;
-  munmap(base, mapping_bytes);
+  sys.munmap(base, mapping_bytes);
+  sys.close(mapped_fd);
+  mapped_fd = -1;
 }
 
 }  // namespace vop

@@ -79,6 +79,9 @@ const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t c
   return static_cast<const std::uint8_t*>(view) + (offset - start);
 }
 
+// The infile is open with read sharing only: nobody can shorten it.
+void confirm_input_whole() {}
+
 const std::uint8_t* map_standard_input(std::int64_t, std::int64_t& count, const output_destination&, std::string_view) {
   count = 0;
   return nullptr;

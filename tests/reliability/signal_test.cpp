@@ -128,15 +128,37 @@ TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
   }
 }
 
+// A file that shrinks after its size was taken. Read, the read comes up
+// short (standard output, a pipe here, is never written from a mapped
+// input); mapped, the bytes the pass has yet to reach are gone, before the
+// mapping is made or after the first piece of the output went out. Each
+// time the can-not-read message, and no outfile.
 TEST(ChangingInfile, AFileThatShrinksWhileItIsReadIsAFailedRead) {
-  temp_dir dir;
-  dir.write("in.txt", text + text);
-  const run_result r = run_paused(dir, {"-o", "in.txt", "out.txt", "colour", "color"}, "read#1",
-                                  [&](int) { fs::resize_file(dir.file("in.txt"), text.size()); });
-  EXPECT_EQ(r.out, error_out("Can not read the infile: \"in.txt\""));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  std::string large;
+  while (large.size() < (3u << 20)) large += text;
+  const struct {
+    std::string label;
+    std::vector<std::string> args;
+    std::string data, pause;
+  } cases[] = {
+      {"read", {"in.txt", "-s", "colour", "color"}, text + text, "read#1"},
+      {"mapped", {"-o", "in.txt", "out.txt", "colour", "color"}, text + text, "mmap#1"},
+      // The lost bytes read as zeros in the file's last page: no fault, and
+      // with -b no refusal either.
+      {"mapped, -b", {"-b", "-o", "in.txt", "out.txt", "colour", "color"}, text + text, "mmap#1"},
+      {"mapped, while the output is written", {"-o", "in.txt", "out.txt", "colour", "color"}, large, "write#1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    dir.write("in.txt", c.data);
+    const run_result r =
+        run_paused(dir, c.args, c.pause, [&](int) { fs::resize_file(dir.file("in.txt"), c.data.size() / 2); });
+    EXPECT_EQ(r.out, error_out("Can not read the infile: \"in.txt\""));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  }
 }
 
 }  // namespace
