@@ -146,7 +146,8 @@ TEST(SeamCases, Appends) {
       // time another process seems to make and remove it.
       {"a file that keeps appearing and vanishing", named("append_new"),
        "fail=open#4:EEXIST;fail=open#6:EEXIST;fail=open#8:EEXIST;fail=open#10:EEXIST", cannot_create},
-      {"neither size query works", named("append_existing"), "fail=fstat#2:EIO;fail=lseek#1:EINVAL", cannot_write},
+      // The first fstat is the infile's open, the second its mapping's.
+      {"neither size query works", named("append_existing"), "fail=fstat#3:EIO;fail=lseek#1:EINVAL", cannot_write},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
@@ -174,12 +175,17 @@ TEST(SeamCases, UndoRefusedEveryTime) {
   }
 }
 
+// An infile is mapped where the output can be taken back (a new outfile
+// here) and read where it cannot (standard output a pipe).
 TEST(SeamCases, Infiles) {
-  const scenario s = named("new_outfile");
+  const scenario mapped = named("new_outfile");
+  const scenario read = named("standard_output_pipe");
   const std::string cannot_read = "Can not read the infile: \"in.txt\"";
   const seam_case cases[] = {
-      {"the file ends before its size", s, "fail=read#1:NOTHING", cannot_read},
-      {"a read that must wait, and the wait fails", s, "fail=read#1:EAGAIN;fail=poll#1:ENOMEM", cannot_read},
+      {"the file ends before its size", read, "fail=read#1:NOTHING", cannot_read},
+      {"a read that must wait, and the wait fails", read, "fail=read#1:EAGAIN;fail=poll#1:ENOMEM", cannot_read},
+      {"the mapping is refused: the file is read instead", mapped, "fail=mmap#1:ENOMEM", ""},
+      {"mapped, then it is not known whether the file is still whole", mapped, "fail=fstat#3:EIO", cannot_read},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
