@@ -63,6 +63,14 @@ void settle_outfile();
 bool inside_mapped_input(const void* address);
 std::string_view mapped_input_fault_message();
 
+// On the console-event thread: the outfile settled, and the main thread
+// stopped at its next step on it, since the event ends the process.
+void take_console_event();
+
+// On the main thread, before each step on the outfile and before the
+// process ends: a console event that has arrived ends the process itself.
+void yield_to_console_event();
+
 // Crash handling ends: the fault filter in force before installation is put
 // back.
 void restore_fault_handling();

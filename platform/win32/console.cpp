@@ -27,7 +27,7 @@ bool missing(HANDLE handle) { return handle == nullptr || handle == INVALID_HAND
 // shut-down end it right after this, so an outfile that is not complete is
 // put back first; an in-place write is waited for.
 BOOL WINAPI on_console_event(DWORD event) {
-  settle_outfile();
+  take_console_event();
   if (event == CTRL_CLOSE_EVENT) end_of_program_cleanup();
   return FALSE;
 }

@@ -13,6 +13,7 @@
 // outfile the same way the failing step does.
 #include "platform/outfiles.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -58,9 +59,16 @@ outfile_state current;
 // first overwrite to its end, so an event waits for the write to complete.
 CRITICAL_SECTION guard;
 
+// Set by the console-event thread before it waits for the guard, so that
+// the main thread does not take the guard again ahead of it.
+std::atomic<bool> event_arrived{false};
+
 class guarded_step {
  public:
-  guarded_step() { EnterCriticalSection(&guard); }
+  guarded_step() {
+    yield_to_console_event();
+    EnterCriticalSection(&guard);
+  }
   ~guarded_step() { LeaveCriticalSection(&guard); }
   guarded_step(const guarded_step&) = delete;
   guarded_step& operator=(const guarded_step&) = delete;
@@ -507,6 +515,17 @@ void settle_outfile() {
   // outfile after it has been settled.
   EnterCriticalSection(&guard);
   abandon_outfile();
+}
+
+void take_console_event() {
+  event_arrived = true;
+  settle_outfile();
+}
+
+void yield_to_console_event() {
+  // The handler ends the process once it has the guard. An in-place write
+  // holds the guard until it is complete, so it is never stopped here.
+  if (event_arrived && !current.events_held) Sleep(INFINITE);
 }
 
 }  // namespace win32

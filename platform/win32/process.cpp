@@ -36,13 +36,12 @@ void end_of_program_cleanup() {
   restore_fault_handling();
   settle_outfile();
   close_all_files();
-  finish_fault_plan();
 }
 
 }  // namespace win32
 
 void start_services(int argc, char** argv) {
-  win32::start_fault_plan();
+  win32::install_fault_plan();
   win32::start_outfile_guard();
   win32::keep_arguments(argc, argv);
   win32::own_module();
@@ -52,6 +51,7 @@ void start_services(int argc, char** argv) {
 }
 
 void end_process(std::uint32_t exit_code) {
+  win32::yield_to_console_event();
   win32::end_of_program_cleanup();
   if (HANDLE pool = win32::general_pool()) HeapDestroy(pool);
   ExitProcess(exit_code);

@@ -1,8 +1,8 @@
-// Every Win32 call of the backend that can fail, in one table. The release
-// build calls the system through a constant table, which the compiler turns
-// into direct calls; the fault-seam build reads the table from a variable
-// that a test plan fills with calls that fail on purpose. Nothing outside
-// platform/win32 includes this.
+// Every Win32 call of the backend that can fail goes through the table `sys`,
+// so that the program built for the fault-injection tests can make any one
+// of them fail (see fault_plan.cpp). In every other build the table is a
+// constant of the system's own functions, and each call through it compiles
+// to the direct call. Nothing outside platform/win32 uses this header.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,6 +15,7 @@
 
 namespace vop::win32 {
 
+// One entry per call; the fault plan's log names each by its Win32 name.
 struct system_calls {
   decltype(&CreateFileA) create_file;
   decltype(&ReadFile) read_file;
@@ -61,17 +62,15 @@ inline constexpr system_calls direct_calls{
     &VirtualAlloc,
 };
 
-#if VOP_FAULT_SEAM
-// The test build: filled by start_fault_plan.
+#ifdef VOP_FAULT_SEAM
+// The table the fault plan rewires.
 extern system_calls sys;
-// Reads the fault plan from the environment (once, at service start-up).
-void start_fault_plan();
-// Reports what the plan asked to be counted (at process end).
-void finish_fault_plan();
+// Reads the fault plan from the environment and routes the calls it names
+// through itself; without a plan every call stays direct.
+void install_fault_plan();
 #else
 inline constexpr const system_calls& sys = direct_calls;
-inline void start_fault_plan() {}
-inline void finish_fault_plan() {}
+inline void install_fault_plan() {}
 #endif
 
 }  // namespace vop::win32

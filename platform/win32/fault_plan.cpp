@@ -1,0 +1,281 @@
+// The fault plan of the program built for the fault-injection tests (never
+// part of the shipped program). At start-up it reads VOP_FAULT_PLAN, a list
+// of items separated by ";", as the POSIX build does:
+//
+//   log=PATH      each call through the table appends its Win32 name and a
+//                 line feed to PATH, so a clean run tells how many calls a
+//                 run makes and which;
+//   fail=N:ERROR  the Nth call (counting from 1) fails with ERROR, a Win32
+//                 error name such as ERROR_DISK_FULL, and does not take
+//                 place; CloseHandle takes place and then reports the
+//                 failure. SHORT instead makes a ReadFile or WriteFile move
+//                 at most half the bytes asked for;
+//   event=N:EVENT before the Nth call the console event EVENT (CTRL_C_EVENT,
+//                 CTRL_BREAK_EVENT or CTRL_CLOSE_EVENT) arrives the way the
+//                 system delivers it: the handler runs on a thread of its
+//                 own, and when it hands the event on, the process ends with
+//                 the status the system gives it. The main thread goes on
+//                 once the handler has ended or has waited for a while.
+//
+// The plan's own calls go straight to the system, uncounted.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+#include "platform/win32/backend.h"
+
+namespace vop::win32 {
+
+constinit system_calls sys = direct_calls;
+
+namespace {
+
+// SHORT in a plan: not a Win32 error.
+constexpr DWORD short_transfer = 0xFFFFFFFFu;
+
+struct named_value {
+  const char* name;
+  DWORD value;
+};
+
+constexpr named_value error_names[] = {
+    {"ERROR_FILE_NOT_FOUND", ERROR_FILE_NOT_FOUND},
+    {"ERROR_PATH_NOT_FOUND", ERROR_PATH_NOT_FOUND},
+    {"ERROR_TOO_MANY_OPEN_FILES", ERROR_TOO_MANY_OPEN_FILES},
+    {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED},
+    {"ERROR_INVALID_HANDLE", ERROR_INVALID_HANDLE},
+    {"ERROR_NOT_ENOUGH_MEMORY", ERROR_NOT_ENOUGH_MEMORY},
+    {"ERROR_OUTOFMEMORY", ERROR_OUTOFMEMORY},
+    {"ERROR_INVALID_DRIVE", ERROR_INVALID_DRIVE},
+    {"ERROR_NOT_SAME_DEVICE", ERROR_NOT_SAME_DEVICE},
+    {"ERROR_WRITE_PROTECT", ERROR_WRITE_PROTECT},
+    {"ERROR_NOT_READY", ERROR_NOT_READY},
+    {"ERROR_CRC", ERROR_CRC},
+    {"ERROR_WRITE_FAULT", ERROR_WRITE_FAULT},
+    {"ERROR_READ_FAULT", ERROR_READ_FAULT},
+    {"ERROR_GEN_FAILURE", ERROR_GEN_FAILURE},
+    {"ERROR_SHARING_VIOLATION", ERROR_SHARING_VIOLATION},
+    {"ERROR_LOCK_VIOLATION", ERROR_LOCK_VIOLATION},
+    {"ERROR_HANDLE_EOF", ERROR_HANDLE_EOF},
+    {"ERROR_HANDLE_DISK_FULL", ERROR_HANDLE_DISK_FULL},
+    {"ERROR_NOT_SUPPORTED", ERROR_NOT_SUPPORTED},
+    {"ERROR_NETNAME_DELETED", ERROR_NETNAME_DELETED},
+    {"ERROR_FILE_EXISTS", ERROR_FILE_EXISTS},
+    {"ERROR_INVALID_PARAMETER", ERROR_INVALID_PARAMETER},
+    {"ERROR_BROKEN_PIPE", ERROR_BROKEN_PIPE},
+    {"ERROR_DISK_FULL", ERROR_DISK_FULL},
+    {"ERROR_INVALID_NAME", ERROR_INVALID_NAME},
+    {"ERROR_NEGATIVE_SEEK", ERROR_NEGATIVE_SEEK},
+    {"ERROR_ALREADY_EXISTS", ERROR_ALREADY_EXISTS},
+    {"ERROR_FILENAME_EXCED_RANGE", ERROR_FILENAME_EXCED_RANGE},
+    {"ERROR_NO_DATA", ERROR_NO_DATA},
+    {"ERROR_OPERATION_ABORTED", ERROR_OPERATION_ABORTED},
+    {"ERROR_IO_DEVICE", ERROR_IO_DEVICE},
+    {"ERROR_COMMITMENT_LIMIT", ERROR_COMMITMENT_LIMIT},
+    {"ERROR_INVALID_FUNCTION", ERROR_INVALID_FUNCTION},
+    {"ERROR_USER_MAPPED_FILE", ERROR_USER_MAPPED_FILE},
+    {"SHORT", short_transfer},
+};
+
+constexpr named_value event_names[] = {
+    {"CTRL_C_EVENT", CTRL_C_EVENT},
+    {"CTRL_BREAK_EVENT", CTRL_BREAK_EVENT},
+    {"CTRL_CLOSE_EVENT", CTRL_CLOSE_EVENT},
+};
+
+// The status the system ends a process with when its console handlers hand
+// an event on.
+constexpr UINT console_event_status = 0xC000013Au;
+
+struct planned_step {
+  unsigned long call = 0;
+  DWORD value = 0;
+};
+
+constexpr int most_steps = 16;
+planned_step failures[most_steps];
+int failure_count = 0;
+planned_step events[most_steps];
+int event_count = 0;
+HANDLE log_file = INVALID_HANDLE_VALUE;
+unsigned long calls_made = 0;
+// The console-event thread calls through the table too; only the main
+// thread's calls are counted and failed, so that a plan means the same call
+// in every run.
+DWORD main_thread = 0;
+
+void append_to_log(const char* name) {
+  if (log_file == INVALID_HANDLE_VALUE) return;
+  char line[64];
+  const std::size_t length = std::strlen(name);
+  std::memcpy(line, name, length);
+  line[length] = '\n';
+  // The log is only read once the run has ended; a lost line shows as a
+  // count that does not match.
+  DWORD written = 0;
+  WriteFile(log_file, line, static_cast<DWORD>(length + 1), &written, nullptr);
+}
+
+DWORD WINAPI deliver_event(void* event) {
+  if (!on_console_event(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(event)))) {
+    ExitProcess(console_event_status);
+  }
+  return 0;
+}
+
+// How long the main thread lets the handler run before it goes on: long
+// enough for a handler that is not held up to end the process first.
+constexpr DWORD event_wait_ms = 100;
+
+void deliver(DWORD event) {
+  HANDLE thread = CreateThread(nullptr, 0, deliver_event, reinterpret_cast<void*>(std::uintptr_t{event}), 0, nullptr);
+  if (thread == nullptr) return;
+  WaitForSingleObject(thread, event_wait_ms);
+  CloseHandle(thread);
+}
+
+// Counts the call; the error it is to fail with, short_transfer, or 0.
+DWORD fault_for_next_call(const char* name) {
+  if (GetCurrentThreadId() != main_thread) return 0;
+  ++calls_made;
+  append_to_log(name);
+  for (int i = 0; i < event_count; ++i) {
+    if (events[i].call == calls_made) deliver(events[i].value);
+  }
+  for (int i = 0; i < failure_count; ++i) {
+    if (failures[i].call == calls_made) return failures[i].value;
+  }
+  return 0;
+}
+
+// How a failing call behaves besides its error.
+enum class failure_kind {
+  not_made,        // the call does not take place and answers 0, FALSE or NULL
+  invalid_handle,  // the call does not take place and answers INVALID_HANDLE_VALUE
+  made_all_same,   // the call takes place and then reports its failure (CloseHandle)
+  may_be_short,    // SHORT moves at most half the bytes (the third argument)
+};
+
+// One call of the table, counted and failed as the plan says.
+template <auto field, failure_kind kind>
+struct routed_call;
+
+template <typename Result, typename... Arguments, Result (*system_calls::*field)(Arguments...), failure_kind kind>
+struct routed_call<field, kind> {
+  static inline const char* name = nullptr;
+
+  static Result failed() {
+    if constexpr (kind == failure_kind::invalid_handle) {
+      return INVALID_HANDLE_VALUE;
+    } else {
+      return Result{};
+    }
+  }
+
+  static Result WINAPI call(Arguments... arguments) {
+    const DWORD error = fault_for_next_call(name);
+    if (error == 0) return (direct_calls.*field)(arguments...);
+    if (error == short_transfer) {
+      if constexpr (kind == failure_kind::may_be_short) {
+        std::tuple<Arguments...> shortened(arguments...);
+        auto& count = std::get<2>(shortened);
+        if (count > 1) count /= 2;
+        return std::apply(direct_calls.*field, shortened);
+      }
+      return (direct_calls.*field)(arguments...);
+    }
+    if constexpr (kind == failure_kind::made_all_same) (direct_calls.*field)(arguments...);
+    SetLastError(error);
+    return failed();
+  }
+};
+
+template <auto field, failure_kind kind = failure_kind::not_made>
+void route(const char* name) {
+  routed_call<field, kind>::name = name;
+  sys.*field = routed_call<field, kind>::call;
+}
+
+void route_every_call() {
+  route<&system_calls::create_file, failure_kind::invalid_handle>("CreateFileA");
+  route<&system_calls::read_file, failure_kind::may_be_short>("ReadFile");
+  route<&system_calls::write_file, failure_kind::may_be_short>("WriteFile");
+  route<&system_calls::write_console>("WriteConsoleA");
+  route<&system_calls::close_handle, failure_kind::made_all_same>("CloseHandle");
+  route<&system_calls::set_file_pointer>("SetFilePointerEx");
+  route<&system_calls::get_file_size>("GetFileSizeEx");
+  route<&system_calls::get_file_type>("GetFileType");
+  route<&system_calls::set_end_of_file>("SetEndOfFile");
+  route<&system_calls::get_file_information>("GetFileInformationByHandle");
+  route<&system_calls::get_final_path>("GetFinalPathNameByHandleA");
+  route<&system_calls::lock_file>("LockFileEx");
+  route<&system_calls::move_file>("MoveFileExA");
+  route<&system_calls::delete_file>("DeleteFileA");
+  route<&system_calls::set_file_attributes>("SetFileAttributesA");
+  route<&system_calls::find_first_file, failure_kind::invalid_handle>("FindFirstFileA");
+  route<&system_calls::heap_create>("HeapCreate");
+  route<&system_calls::heap_alloc>("HeapAlloc");
+  route<&system_calls::heap_realloc>("HeapReAlloc");
+  route<&system_calls::virtual_alloc>("VirtualAlloc");
+}
+
+DWORD value_by_name(const std::string& name, const named_value* table, std::size_t count, DWORD otherwise) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (name == table[i].name) return table[i].value;
+  }
+  return otherwise;
+}
+
+void open_log(const std::string& path) {
+  log_file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// "N:TEXT" into the step's call number and the text after the colon.
+bool split_step(const std::string& value, planned_step& step, std::string& text) {
+  const auto colon = value.find(':');
+  if (colon == std::string::npos) return false;
+  step.call = std::strtoul(value.substr(0, colon).c_str(), nullptr, 10);
+  text = value.substr(colon + 1);
+  return step.call > 0;
+}
+
+void take_item(const std::string& item) {
+  const auto equals = item.find('=');
+  if (equals == std::string::npos) return;
+  const std::string key = item.substr(0, equals);
+  const std::string value = item.substr(equals + 1);
+  planned_step step;
+  std::string text;
+  if (key == "log") {
+    open_log(value);
+  } else if (key == "fail" && failure_count < most_steps && split_step(value, step, text)) {
+    step.value = value_by_name(text, error_names, std::size(error_names), ERROR_IO_DEVICE);
+    failures[failure_count++] = step;
+  } else if (key == "event" && event_count < most_steps && split_step(value, step, text)) {
+    step.value = value_by_name(text, event_names, std::size(event_names), CTRL_C_EVENT);
+    events[event_count++] = step;
+  }
+}
+
+}  // namespace
+
+void install_fault_plan() {
+  char plan[4096];
+  const DWORD length = GetEnvironmentVariableA("VOP_FAULT_PLAN", plan, sizeof plan);
+  if (length == 0 || length >= sizeof plan) return;
+  main_thread = GetCurrentThreadId();
+  const std::string items(plan, length);
+  std::size_t begin = 0;
+  while (begin <= items.size()) {
+    std::size_t end = items.find(';', begin);
+    if (end == std::string::npos) end = items.size();
+    take_item(items.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  route_every_call();
+}
+
+}  // namespace vop::win32
