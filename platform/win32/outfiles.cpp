@@ -132,12 +132,36 @@ void put_back_old_content() {
   if (current.overwriting || current.extended) cut_to(current.handle, current.former_size);
 }
 
+// Virus scanners and indexers hold a fresh file for a moment, so a sharing
+// or access violation is retried a few times with growing delays.
+template <typename Attempt>
+bool retried(Attempt attempt) {
+  DWORD delay = 10;
+  for (int round = 0;; ++round) {
+    if (attempt()) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || round == 5) return false;
+    Sleep(delay);
+    delay *= 2;
+    SetLastError(error);
+  }
+}
+
+bool remove_file(const std::string& name) {
+  return retried([&] { return sys.delete_file(name.c_str()) != 0; });
+}
+
+bool move_over(const std::string& from, const std::string& to, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  return retried([&] { return sys.move_file(from.c_str(), to.c_str(), flags) != 0; });
+}
+
 // What is left once the outfile is complete or undone: the temporary file
 // removed unless it became the outfile, the kept bytes released, the events
 // let through.
 void finish_outfile() {
   if (current.copy_source != INVALID_HANDLE_VALUE) sys.close_handle(current.copy_source);
-  if (!current.temporary.empty()) sys.delete_file(current.temporary.c_str());
+  if (!current.temporary.empty()) remove_file(current.temporary);
   if (current.old_bytes != nullptr) VirtualFree(current.old_bytes, 0, MEM_RELEASE);
   release_events();
   current = outfile_state{};
@@ -154,7 +178,7 @@ void abandon_outfile() {
       break;
     case route::new_file:
       close_outfile_handle();
-      sys.delete_file(current.name.c_str());
+      remove_file(current.name);
       break;
     case route::in_place:
       put_back_old_content();
@@ -163,7 +187,7 @@ void abandon_outfile() {
     case route::append:
       if (current.created) {
         close_outfile_handle();
-        sys.delete_file(current.name.c_str());
+        remove_file(current.name);
       } else {
         if (current.extended) cut_to(current.handle, current.former_size);
         close_outfile_handle();
@@ -265,20 +289,6 @@ HANDLE create_temp_file(const std::string& outfile, std::string& temp_name) {
   }
   temp_name.clear();
   return INVALID_HANDLE_VALUE;
-}
-
-// Virus scanners and indexers hold a fresh file for a moment, so a sharing
-// or access violation is retried a few times with growing delays.
-bool move_over(const std::string& from, const std::string& to, bool replace) {
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  DWORD delay = 10;
-  for (int attempt = 0;; ++attempt) {
-    if (sys.move_file(from.c_str(), to.c_str(), flags)) return true;
-    const DWORD error = GetLastError();
-    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 5) return false;
-    Sleep(delay);
-    delay *= 2;
-  }
 }
 
 // Zeros written past the old end give the new content its room, so that a
