@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds vop.exe with mingw-w64 (the windows preset) and runs the whole
 # end-to-end suite against it under Wine (the tests labelled wine): every
-# case that is not for POSIX alone, plus the Windows-only cases. Without the cross compiler or Wine
-# it says so and succeeds, so that machines without them can still run the
-# native suites.
+# case that is not for POSIX alone, plus the Windows-only cases, and the
+# torture sweep over vop_seam.exe, the build with the fault seam. Without
+# the cross compiler or Wine it says so and succeeds, so that machines
+# without them can still run the native suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,17 +23,18 @@ have wineserver || skip "wineserver is not installed"
 jobs=$(nproc 2>/dev/null || echo 2)
 root=$PWD
 
-echo "-- cross build (windows preset)"
-cmake --preset windows -DVOP_WERROR=ON >/dev/null
+echo "-- cross build (windows preset, with the fault-seam build beside)"
+cmake --preset windows -DVOP_WERROR=ON -DVOP_FAULT_SEAM=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 exe=$root/build/windows/vop.exe
+seam_exe=$root/build/windows/vop_seam.exe
 
 # The suite itself is a native program that starts vop.exe through wine.
 native=$root/build/windows-e2e
 echo "-- native end-to-end suite"
 cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOP_WERROR=ON \
-  -DVOP_WINDOWS_EXE="$exe" >/dev/null
-cmake --build "$native" -j "$jobs" --target test_e2e
+  -DVOP_WINDOWS_EXE="$exe" -DVOP_WINDOWS_SEAM_EXE="$seam_exe" >/dev/null
+cmake --build "$native" -j "$jobs" --target test_e2e test_reliability
 
 # The prefix is made once, before the suite: its first start prints to
 # standard error and starts background processes that would hold the
@@ -54,6 +56,15 @@ if ! timeout 300 wineboot -i >"$native/wineboot.log" 2>&1; then
   cat "$native/wineboot.log"
   echo "Windows tests failed: wineboot could not set up the Wine prefix"
   exit 1
+fi
+
+# The torture sweep starts vop_seam.exe some 1500 times; Wine starts a
+# process in about a tenth of a second on a fast machine. On a small one
+# every other call is failed and fewer pairs are tried, unless asked
+# otherwise.
+if [ "$jobs" -lt 4 ]; then
+  export VOP_TORTURE_STRIDE=${VOP_TORTURE_STRIDE:-2}
+  export VOP_TORTURE_PAIRS=${VOP_TORTURE_PAIRS:-20}
 fi
 
 ctest --test-dir "$native" -L '^wine$' -j "$jobs" --output-on-failure --timeout 600

@@ -29,6 +29,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "platform/fault_plan_steps.h"
 #include "platform/posix/system_calls.h"
 
 namespace vop::posix {
@@ -82,10 +83,7 @@ constexpr named_error error_names[] = {
 };
 
 struct planned_step {
-  unsigned long call = 0;    // the number of the call, among all or among those named
-  unsigned long last = 0;    // the last one of a range, else the same
-  char call_name[32] = {};   // empty: all calls count
-  unsigned long seen = 0;    // calls of that name so far
+  planned_call call;
   int error = 0;             // for a failure
   char pipe_path[512] = {};  // for a pause
 };
@@ -118,25 +116,16 @@ void wait_at(const char* pipe_path) {
   ::close(fd);
 }
 
-bool step_reached(planned_step& step, const char* name) {
-  unsigned long number = calls_made;
-  if (step.call_name[0] != '\0') {
-    if (std::strcmp(step.call_name, name) != 0) return false;
-    number = ++step.seen;
-  }
-  return number >= step.call && number <= step.last;
-}
-
 // Counts the call; the errno it is to fail with, short_transfer, or 0.
 int fault_for_next_call(const char* name) {
   ++calls_made;
   append_to_log(name);
   for (int i = 0; i < pause_count; ++i) {
-    if (step_reached(pauses[i], name)) wait_at(pauses[i].pipe_path);
+    if (step_reached(pauses[i].call, calls_made, name)) wait_at(pauses[i].pipe_path);
   }
   int error = 0;
   for (int i = 0; i < failure_count; ++i) {
-    if (step_reached(failures[i], name)) error = failures[i].error;
+    if (step_reached(failures[i].call, calls_made, name)) error = failures[i].error;
   }
   return error;
 }
@@ -245,37 +234,15 @@ void open_log(const std::string& path) {
   ::close(fd);
 }
 
-// "N:TEXT" or "NAME#K:TEXT" into the step's call and the text after the
-// colon.
-bool split_step(const std::string& value, planned_step& step, std::string& text) {
-  const auto colon = value.find(':');
-  if (colon == std::string::npos) return false;
-  std::string call = value.substr(0, colon);
-  if (const auto hash = call.find('#'); hash != std::string::npos) {
-    if (hash >= sizeof step.call_name) return false;
-    std::memcpy(step.call_name, call.c_str(), hash);
-    call = call.substr(hash + 1);
-  }
-  step.call = std::strtoul(call.c_str(), nullptr, 10);
-  const auto dots = call.find("..");
-  step.last = dots == std::string::npos ? step.call : std::strtoul(call.substr(dots + 2).c_str(), nullptr, 10);
-  text = value.substr(colon + 1);
-  return step.call > 0 && step.last >= step.call;
-}
-
-void take_item(const std::string& item) {
-  const auto equals = item.find('=');
-  if (equals == std::string::npos) return;
-  const std::string key = item.substr(0, equals);
-  const std::string value = item.substr(equals + 1);
+void take_item(const std::string& key, const std::string& value) {
   planned_step step;
   std::string text;
   if (key == "log") {
     open_log(value);
-  } else if (key == "fail" && failure_count < most_steps && split_step(value, step, text)) {
+  } else if (key == "fail" && failure_count < most_steps && split_step(value, step.call, text)) {
     step.error = error_by_name(text);
     failures[failure_count++] = step;
-  } else if (key == "pause" && pause_count < most_steps && split_step(value, step, text) &&
+  } else if (key == "pause" && pause_count < most_steps && split_step(value, step.call, text) &&
              text.size() < sizeof step.pipe_path) {
     std::memcpy(step.pipe_path, text.c_str(), text.size() + 1);
     pauses[pause_count++] = step;
@@ -287,14 +254,7 @@ void take_item(const std::string& item) {
 void start_fault_plan() {
   const char* plan = std::getenv("VOP_FAULT_PLAN");
   if (plan == nullptr || *plan == '\0') return;
-  const std::string items = plan;
-  std::size_t begin = 0;
-  while (begin <= items.size()) {
-    std::size_t end = items.find(';', begin);
-    if (end == std::string::npos) end = items.size();
-    take_item(items.substr(begin, end - begin));
-    begin = end + 1;
-  }
+  for_each_plan_item(plan, take_item);
   route_every_call();
 }
 

@@ -64,10 +64,11 @@ void print_line(std::string_view text) {
   line[length - 2] = '\r';
   line[length - 1] = '\n';
 
-  // One call for the text and its line end, so a line is never split.
+  // One call for the text and its line end, so a line is never split; only
+  // a write the system takes in part is continued.
   DWORD written = 0;
   if (!win32::sys.write_console(win32::standard_output, line, length, &written, nullptr)) {
-    win32::sys.write_file(win32::standard_output, line, length, &written, nullptr);
+    win32::write_fully(win32::standard_output, reinterpret_cast<const std::uint8_t*>(line), length);
   }
   if (line != local) HeapFree(win32::general_pool(), 0, line);
 }

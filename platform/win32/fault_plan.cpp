@@ -9,13 +9,19 @@
 //                 error name such as ERROR_DISK_FULL, and does not take
 //                 place; CloseHandle takes place and then reports the
 //                 failure. SHORT instead makes a ReadFile or WriteFile move
-//                 at most half the bytes asked for;
+//                 at most half the bytes asked for, and NOTHING makes it move
+//                 none (a read then meets the end of the file);
 //   event=N:EVENT before the Nth call the console event EVENT (CTRL_C_EVENT,
 //                 CTRL_BREAK_EVENT or CTRL_CLOSE_EVENT) arrives the way the
 //                 system delivers it: the handler runs on a thread of its
 //                 own, and when it hands the event on, the process ends with
 //                 the status the system gives it. The main thread goes on
 //                 once the handler has ended or has waited for a while.
+//
+// N may also be NAME#K, the Kth call of that name ("WriteFile#3"), and
+// either may be a range, "K..L", for every call from the Kth to the Lth. The
+// POSIX plan's pause has no counterpart: Wine opens a named pipe without
+// waiting for its writer.
 //
 // The plan's own calls go straight to the system, uncounted.
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "platform/fault_plan_steps.h"
 #include "platform/win32/backend.h"
 
 namespace vop::win32 {
@@ -32,8 +39,9 @@ constinit system_calls sys = direct_calls;
 
 namespace {
 
-// SHORT in a plan: not a Win32 error.
+// SHORT and NOTHING in a plan: not Win32 errors.
 constexpr DWORD short_transfer = 0xFFFFFFFFu;
+constexpr DWORD no_transfer = 0xFFFFFFFEu;
 
 struct named_value {
   const char* name;
@@ -77,6 +85,7 @@ constexpr named_value error_names[] = {
     {"ERROR_INVALID_FUNCTION", ERROR_INVALID_FUNCTION},
     {"ERROR_USER_MAPPED_FILE", ERROR_USER_MAPPED_FILE},
     {"SHORT", short_transfer},
+    {"NOTHING", no_transfer},
 };
 
 constexpr named_value event_names[] = {
@@ -90,8 +99,8 @@ constexpr named_value event_names[] = {
 constexpr UINT console_event_status = 0xC000013Au;
 
 struct planned_step {
-  unsigned long call = 0;
-  DWORD value = 0;
+  planned_call call;
+  DWORD value = 0;  // the error, or the event
 };
 
 constexpr int most_steps = 16;
@@ -142,12 +151,13 @@ DWORD fault_for_next_call(const char* name) {
   ++calls_made;
   append_to_log(name);
   for (int i = 0; i < event_count; ++i) {
-    if (events[i].call == calls_made) deliver(events[i].value);
+    if (step_reached(events[i].call, calls_made, name)) deliver(events[i].value);
   }
+  DWORD error = 0;
   for (int i = 0; i < failure_count; ++i) {
-    if (failures[i].call == calls_made) return failures[i].value;
+    if (step_reached(failures[i].call, calls_made, name)) error = failures[i].value;
   }
-  return 0;
+  return error;
 }
 
 // How a failing call behaves besides its error.
@@ -155,7 +165,7 @@ enum class failure_kind {
   not_made,        // the call does not take place and answers 0, FALSE or NULL
   invalid_handle,  // the call does not take place and answers INVALID_HANDLE_VALUE
   made_all_same,   // the call takes place and then reports its failure (CloseHandle)
-  may_be_short,    // SHORT moves at most half the bytes (the third argument)
+  may_be_short,    // SHORT moves at most half the bytes (the third argument), NOTHING none
 };
 
 // One call of the table, counted and failed as the plan says.
@@ -177,9 +187,14 @@ struct routed_call<field, kind> {
   static Result WINAPI call(Arguments... arguments) {
     const DWORD error = fault_for_next_call(name);
     if (error == 0) return (direct_calls.*field)(arguments...);
-    if (error == short_transfer) {
+    if (error == short_transfer || error == no_transfer) {
       if constexpr (kind == failure_kind::may_be_short) {
         std::tuple<Arguments...> shortened(arguments...);
+        if (error == no_transfer) {
+          // The call succeeds and moves no byte.
+          if (auto* moved = std::get<3>(shortened)) *moved = 0;
+          return TRUE;
+        }
         auto& count = std::get<2>(shortened);
         if (count > 1) count /= 2;
         return std::apply(direct_calls.*field, shortened);
@@ -233,28 +248,15 @@ void open_log(const std::string& path) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// "N:TEXT" into the step's call number and the text after the colon.
-bool split_step(const std::string& value, planned_step& step, std::string& text) {
-  const auto colon = value.find(':');
-  if (colon == std::string::npos) return false;
-  step.call = std::strtoul(value.substr(0, colon).c_str(), nullptr, 10);
-  text = value.substr(colon + 1);
-  return step.call > 0;
-}
-
-void take_item(const std::string& item) {
-  const auto equals = item.find('=');
-  if (equals == std::string::npos) return;
-  const std::string key = item.substr(0, equals);
-  const std::string value = item.substr(equals + 1);
+void take_item(const std::string& key, const std::string& value) {
   planned_step step;
   std::string text;
   if (key == "log") {
     open_log(value);
-  } else if (key == "fail" && failure_count < most_steps && split_step(value, step, text)) {
+  } else if (key == "fail" && failure_count < most_steps && split_step(value, step.call, text)) {
     step.value = value_by_name(text, error_names, std::size(error_names), ERROR_IO_DEVICE);
     failures[failure_count++] = step;
-  } else if (key == "event" && event_count < most_steps && split_step(value, step, text)) {
+  } else if (key == "event" && event_count < most_steps && split_step(value, step.call, text)) {
     step.value = value_by_name(text, event_names, std::size(event_names), CTRL_C_EVENT);
     events[event_count++] = step;
   }
@@ -262,19 +264,12 @@ void take_item(const std::string& item) {
 
 }  // namespace
 
-void install_fault_plan() {
+void start_fault_plan() {
   char plan[4096];
   const DWORD length = GetEnvironmentVariableA("VOP_FAULT_PLAN", plan, sizeof plan);
   if (length == 0 || length >= sizeof plan) return;
   main_thread = GetCurrentThreadId();
-  const std::string items(plan, length);
-  std::size_t begin = 0;
-  while (begin <= items.size()) {
-    std::size_t end = items.find(';', begin);
-    if (end == std::string::npos) end = items.size();
-    take_item(items.substr(begin, end - begin));
-    begin = end + 1;
-  }
+  for_each_plan_item(std::string(plan, length), take_item);
   route_every_call();
 }
 

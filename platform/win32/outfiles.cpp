@@ -123,15 +123,6 @@ void close_outfile_handle() {
   current.handle = INVALID_HANDLE_VALUE;
 }
 
-// Writes the kept old bytes back and gives the file its former size; after a
-// failure there is nothing more to try.
-void put_back_old_content() {
-  if (current.overwriting && current.old_count > 0 && seek_to(current.handle, 0)) {
-    wrote_everything(current.handle, current.old_bytes, current.old_count);
-  }
-  if (current.overwriting || current.extended) cut_to(current.handle, current.former_size);
-}
-
 // Virus scanners and indexers hold a fresh file for a moment, so a sharing
 // or access violation is retried a few times with growing delays.
 template <typename Attempt>
@@ -147,8 +138,19 @@ bool retried(Attempt attempt) {
   }
 }
 
+// A name that is gone already needs no removing.
 bool remove_file(const std::string& name) {
-  return retried([&] { return sys.delete_file(name.c_str()) != 0; });
+  return retried([&] { return sys.delete_file(name.c_str()) != 0; }) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// An undo step the system refuses is tried again a few times: there is
+// nothing else left to do for the outfile.
+constexpr int undo_attempts = 3;
+
+template <typename Step>
+void undo(Step step) {
+  for (int attempt = 0; attempt < undo_attempts && !step(); ++attempt) {
+  }
 }
 
 bool move_over(const std::string& from, const std::string& to, bool replace) {
@@ -156,12 +158,23 @@ bool move_over(const std::string& from, const std::string& to, bool replace) {
   return retried([&] { return sys.move_file(from.c_str(), to.c_str(), flags) != 0; });
 }
 
+// Writes the kept old bytes back and gives the file its former size; after a
+// failure there is nothing more to try.
+void put_back_old_content() {
+  if (current.overwriting && current.old_count > 0) {
+    undo([] {
+      return seek_to(current.handle, 0) && wrote_everything(current.handle, current.old_bytes, current.old_count);
+    });
+  }
+  if (current.overwriting || current.extended) undo([] { return cut_to(current.handle, current.former_size); });
+}
+
 // What is left once the outfile is complete or undone: the temporary file
 // removed unless it became the outfile, the kept bytes released, the events
 // let through.
 void finish_outfile() {
   if (current.copy_source != INVALID_HANDLE_VALUE) sys.close_handle(current.copy_source);
-  if (!current.temporary.empty()) remove_file(current.temporary);
+  if (!current.temporary.empty()) undo([] { return remove_file(current.temporary); });
   if (current.old_bytes != nullptr) VirtualFree(current.old_bytes, 0, MEM_RELEASE);
   release_events();
   current = outfile_state{};
@@ -178,7 +191,7 @@ void abandon_outfile() {
       break;
     case route::new_file:
       close_outfile_handle();
-      remove_file(current.name);
+      undo([] { return remove_file(current.name); });
       break;
     case route::in_place:
       put_back_old_content();
@@ -187,9 +200,9 @@ void abandon_outfile() {
     case route::append:
       if (current.created) {
         close_outfile_handle();
-        remove_file(current.name);
+        undo([] { return remove_file(current.name); });
       } else {
-        if (current.extended) cut_to(current.handle, current.former_size);
+        if (current.extended) undo([] { return cut_to(current.handle, current.former_size); });
         close_outfile_handle();
       }
       break;
@@ -495,8 +508,11 @@ write_outcome commit_append() {
   }
   current.handle = INVALID_HANDLE_VALUE;
   if (!current.created) {
-    current.handle = sys.create_file(current.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    undo([] {
+      current.handle = sys.create_file(current.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+      return current.handle != INVALID_HANDLE_VALUE;
+    });
   }
   return fail(write_outcome::cannot_write);
 }
@@ -584,25 +600,6 @@ write_outcome close_outfile() {
       break;
   }
   return win32::commit_direct();
-}
-
-namespace {
-
-write_outcome whole_output(const std::string& name, outfile_mode mode, const std::uint8_t* data, std::int32_t length) {
-  write_outcome outcome = open_outfile(name, mode, length);
-  if (outcome == write_outcome::written) outcome = write_outfile(data, length);
-  if (outcome == write_outcome::written) outcome = close_outfile();
-  return outcome;
-}
-
-}  // namespace
-
-write_outcome replace_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  return whole_output(name, outfile_mode::overwrite, data, length);
-}
-
-write_outcome append_file(const std::string& name, const std::uint8_t* data, std::int32_t length) {
-  return whole_output(name, outfile_mode::append, data, length);
 }
 
 }  // namespace vop

@@ -41,7 +41,7 @@ void end_of_program_cleanup() {
 }  // namespace win32
 
 void start_services(int argc, char** argv) {
-  win32::install_fault_plan();
+  win32::start_fault_plan();
   win32::start_outfile_guard();
   win32::keep_arguments(argc, argv);
   win32::own_module();

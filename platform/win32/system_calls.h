@@ -67,10 +67,10 @@ inline constexpr system_calls direct_calls{
 extern system_calls sys;
 // Reads the fault plan from the environment and routes the calls it names
 // through itself; without a plan every call stays direct.
-void install_fault_plan();
+void start_fault_plan();
 #else
 inline constexpr const system_calls& sys = direct_calls;
-inline void install_fault_plan() {}
+inline void start_fault_plan() {}
 #endif
 
 }  // namespace vop::win32

@@ -24,8 +24,11 @@ struct fault_table {
 // The POSIX backend's table.
 const fault_table& posix_fault_table();
 
+// The Win32 backend's table, by the Win32 names of the calls.
+const fault_table& win32_fault_table();
+
 // The table for the program under test: VOP_FAULT_TABLE names it ("posix"
-// when unset); nullptr when there is none of that name.
+// when unset, or "win32"); nullptr when there is none of that name.
 const fault_table* chosen_fault_table();
 
 }  // namespace vop_test

@@ -56,6 +56,7 @@ run_result run_paused(const temp_dir& dir, const std::vector<std::string>& args,
 }
 
 TEST(HeldSignals, TerminationDuringAnInPlaceWriteWaitsUntilTheWriteIsComplete) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
   temp_dir dir;
   dir.write("in.txt", text);
   dir.write("out.txt", old_content);
@@ -78,6 +79,7 @@ TEST(HeldSignals, TerminationDuringAnInPlaceWriteWaitsUntilTheWriteIsComplete) {
 // The output is just under 2 GiB, written in many pieces; the signal comes
 // while the 64th piece is about to go out.
 TEST(HeldSignals, TerminationDuringALargeAppendCutsItBack) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
   const std::string input(64 << 20, 'a');
   const std::string replacement(31, 'b');
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -109,6 +111,7 @@ TEST(HeldSignals, TerminationDuringALargeAppendCutsItBack) {
 // The temporary file has no name until it is complete, so not even a kill
 // that nothing can catch leaves it behind.
 TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
   for (const int signal_number : {SIGTERM, SIGKILL}) {
     for (const std::string option : {"-o", "-c"}) {
       SCOPED_TRACE(option + " and signal " + std::to_string(signal_number));
@@ -134,6 +137,7 @@ TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
 // mapping is made or after the first piece of the output went out. Each
 // time the can-not-read message, and no outfile.
 TEST(ChangingInfile, AFileThatShrinksWhileItIsReadIsAFailedRead) {
+  if (under_launcher()) GTEST_SKIP() << "the pause needs a named pipe that Wine waits on";
   std::string large;
   while (large.size() < (3u << 20)) large += text;
   const struct {

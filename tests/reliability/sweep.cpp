@@ -101,6 +101,8 @@ bool ends_with_message(const scenario& s, const std::string& output, bool lines_
   return false;
 }
 
+}  // namespace
+
 std::string compare_files(const observed_run& expected, const observed_run& got) {
   if (got.names != expected.names) {
     std::string listing;
@@ -115,7 +117,12 @@ std::string compare_files(const observed_run& expected, const observed_run& got)
   return "";
 }
 
-}  // namespace
+std::size_t sweep_setting(const char* name, std::size_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  const long value = std::atol(text);
+  return value > 0 ? static_cast<std::size_t>(value) : fallback;
+}
 
 std::string seam_exe() {
   const char* exe = std::getenv("VOP_SEAM_EXE");
@@ -131,7 +138,9 @@ observed_run state_before(const scenario& s) {
   return state;
 }
 
-observed_run run_scenario(const scenario& s, const std::string& plan_items, bool with_log) {
+namespace {
+
+observed_run run_scenario_once(const scenario& s, const std::string& plan_items, bool with_log) {
   temp_dir dir;
   temp_dir side;  // the log and the standard output file, outside the directory looked at
   fs::permissions(side.path(), fs::perms::all);
@@ -160,6 +169,16 @@ observed_run run_scenario(const scenario& s, const std::string& plan_items, bool
       state.calls.push_back(line);
     }
   }
+  return state;
+}
+
+}  // namespace
+
+observed_run run_scenario(const scenario& s, const std::string& plan_items, bool with_log) {
+  observed_run state = run_scenario_once(s, plan_items, with_log);
+  // Wine now and then starts a process that never gets to run the program
+  // (see run_case): its log stays empty. Such a run is repeated once.
+  if (under_launcher() && with_log && state.calls.empty()) state = run_scenario_once(s, plan_items, with_log);
   return state;
 }
 

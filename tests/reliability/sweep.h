@@ -15,6 +15,9 @@ namespace vop_test {
 // The program with the fault seam: VOP_SEAM_EXE.
 std::string seam_exe();
 
+// A positive number from the environment variable, or the fallback.
+std::size_t sweep_setting(const char* name, std::size_t fallback);
+
 struct observed_run {
   run_result run;
   std::string standard_output;                  // from the pipe or the file
@@ -30,6 +33,10 @@ observed_run state_before(const scenario& s);
 // Runs the scenario once in a fresh directory; plan_items go into
 // VOP_FAULT_PLAN, after a log item when with_log is set.
 observed_run run_scenario(const scenario& s, const std::string& plan_items, bool with_log);
+
+// Where got's directory differs from expected's (names, contents,
+// permission bits), or "".
+std::string compare_files(const observed_run& expected, const observed_run& got);
 
 // What a run under faults did wrong, or "" when it ended as it must: exit 0
 // with the complete result, or exit 1 with one of the tool's messages and

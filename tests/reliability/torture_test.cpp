@@ -20,13 +20,6 @@
 namespace vop_test {
 namespace {
 
-std::size_t setting(const char* name, std::size_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  const long value = std::atol(text);
-  return value > 0 ? static_cast<std::size_t>(value) : fallback;
-}
-
 class TortureSweep : public testing::TestWithParam<scenario> {};
 
 TEST_P(TortureSweep, EveryCallFailsInTurn) {
@@ -75,14 +68,14 @@ TEST_P(TortureSweep, EveryCallFailsInTurn) {
     if (!wrong.empty() && ++failures <= 20) ADD_FAILURE() << s.name << ":" << description << ": " << wrong;
   };
 
-  const std::size_t stride = setting("VOP_TORTURE_STRIDE", 1);
+  const std::size_t stride = sweep_setting("VOP_TORTURE_STRIDE", 1);
   for (std::size_t n = 1; n <= calls.size(); n += stride) {
     for (const std::string& error : errors_of(calls[n - 1])) run_and_check({n}, {error});
   }
 
   // Two failures: the first call anywhere, the second after it, each with
   // an error of its own call, from a fixed sequence so a failure repeats.
-  const std::size_t pairs = setting("VOP_TORTURE_PAIRS", 3 * calls.size());
+  const std::size_t pairs = sweep_setting("VOP_TORTURE_PAIRS", 3 * calls.size());
   std::uint32_t state = 2463534242u;
   auto next = [&](std::size_t bound) {
     state ^= state << 13;
