@@ -7,15 +7,17 @@
 
 namespace vop {
 
-// The Nth of all calls, or the Kth of the calls of one name.
+// The Nth of all calls, or the Kth of the calls of one name; or every one
+// from the Nth (Kth) to the Mth.
 struct planned_call {
   unsigned long number = 0;
+  unsigned long last = 0;  // the last one of a range, else the same
   char name[32] = {};      // empty: all calls count
   unsigned long seen = 0;  // calls of that name so far
 };
 
-// "N:TEXT" or "NAME#K:TEXT" into the call and the text after the colon;
-// false for anything else.
+// "N:TEXT", "NAME#K:TEXT", "N..M:TEXT" or "NAME#K..M:TEXT" into the call and
+// the text after the colon; false for anything else.
 bool split_step(const std::string& value, planned_call& call, std::string& text);
 
 // Whether the call now made (the calls_made-th, of that name) is one the

@@ -234,6 +234,8 @@ void route_every_call() {
   route<&system_calls::heap_alloc>("HeapAlloc");
   route<&system_calls::heap_realloc>("HeapReAlloc");
   route<&system_calls::virtual_alloc>("VirtualAlloc");
+  route<&system_calls::create_file_mapping>("CreateFileMappingA");
+  route<&system_calls::map_view_of_file>("MapViewOfFile");
 }
 
 DWORD value_by_name(const std::string& name, const named_value* table, std::size_t count, DWORD otherwise) {

@@ -66,13 +66,13 @@ const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t c
   const std::int64_t granularity = system.dwAllocationGranularity;
   const std::int64_t start = offset / granularity * granularity;
   const auto bytes = static_cast<SIZE_T>(count + (offset - start));
-  HANDLE mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  HANDLE mapping = win32::sys.create_file_mapping(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) return nullptr;
   fault_text.assign(fault_message);
-  void* view = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
-                             static_cast<DWORD>(start & 0xFFFFFFFF), bytes);
+  void* view = win32::sys.map_view_of_file(mapping, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                                           static_cast<DWORD>(start & 0xFFFFFFFF), bytes);
   // The view keeps the mapping, and the file, for as long as it lasts.
-  CloseHandle(mapping);
+  win32::sys.close_handle(mapping);
   if (view == nullptr) return nullptr;
   view_bytes = bytes;
   view_base = view;

@@ -324,10 +324,9 @@ bool secure_space() {
 bool keep_old_bytes(bool readable) {
   const std::int64_t count = current.length < current.former_size ? current.length : current.former_size;
   if (count == 0) return true;
-  // A file this user may write but not read cannot be kept; with its space
-  // secured and the console events held, only a failing disk can still
-  // interrupt its write.
-  if (!readable) return true;
+  // Old content this user may not read cannot be kept, so it is not
+  // overwritten either.
+  if (!readable) return false;
   void* block = sys.virtual_alloc(nullptr, static_cast<SIZE_T>(count), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (block == nullptr) return false;
   current.old_bytes = static_cast<std::uint8_t*>(block);
@@ -426,7 +425,7 @@ write_outcome open_append() {
   current.handle = handle;
   SetLastError(NO_ERROR);
   const DWORD type = sys.get_file_type(handle);
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return fail(write_outcome::cannot_create);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return fail(write_outcome::cannot_write);
   if (type != FILE_TYPE_DISK) {
     // A device or a pipe takes the output as it comes; there is nothing to
     // cut back.
@@ -434,13 +433,14 @@ write_outcome open_append() {
     return write_outcome::written;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!current.created && (!sys.get_file_information(handle, &info) || read_only(info))) {
-    return fail(write_outcome::cannot_create);
+  if (!current.created) {
+    if (!sys.get_file_information(handle, &info)) return fail(write_outcome::cannot_write);
+    if (read_only(info)) return fail(write_outcome::cannot_create);
   }
   // From here until the end of the append, whatever follows the former size
   // is this run's and is cut off on failure.
   if (!take_turn(handle) || !size_of(handle, current.former_size) || !seek_to(handle, current.former_size)) {
-    return fail(write_outcome::cannot_create);
+    return fail(write_outcome::cannot_write);
   }
   current.extended = true;
   return write_outcome::written;

@@ -37,29 +37,33 @@ struct system_calls {
   decltype(&HeapAlloc) heap_alloc;
   decltype(&HeapReAlloc) heap_realloc;
   decltype(&VirtualAlloc) virtual_alloc;
+  decltype(&CreateFileMappingA) create_file_mapping;
+  decltype(&MapViewOfFile) map_view_of_file;
 };
 
 inline constexpr system_calls direct_calls{
-    &CreateFileA,
-    &ReadFile,
-    &WriteFile,
-    &WriteConsoleA,
-    &CloseHandle,
-    &SetFilePointerEx,
-    &GetFileSizeEx,
-    &GetFileType,
-    &SetEndOfFile,
-    &GetFileInformationByHandle,
-    &GetFinalPathNameByHandleA,
-    &LockFileEx,
-    &MoveFileExA,
-    &DeleteFileA,
-    &SetFileAttributesA,
-    &FindFirstFileA,
-    &HeapCreate,
-    &HeapAlloc,
-    &HeapReAlloc,
-    &VirtualAlloc,
+    .create_file = &CreateFileA,
+    .read_file = &ReadFile,
+    .write_file = &WriteFile,
+    .write_console = &WriteConsoleA,
+    .close_handle = &CloseHandle,
+    .set_file_pointer = &SetFilePointerEx,
+    .get_file_size = &GetFileSizeEx,
+    .get_file_type = &GetFileType,
+    .set_end_of_file = &SetEndOfFile,
+    .get_file_information = &GetFileInformationByHandle,
+    .get_final_path = &GetFinalPathNameByHandleA,
+    .lock_file = &LockFileEx,
+    .move_file = &MoveFileExA,
+    .delete_file = &DeleteFileA,
+    .set_file_attributes = &SetFileAttributesA,
+    .find_first_file = &FindFirstFileA,
+    .heap_create = &HeapCreate,
+    .heap_alloc = &HeapAlloc,
+    .heap_realloc = &HeapReAlloc,
+    .virtual_alloc = &VirtualAlloc,
+    .create_file_mapping = &CreateFileMappingA,
+    .map_view_of_file = &MapViewOfFile,
 };
 
 #ifdef VOP_FAULT_SEAM

@@ -82,6 +82,8 @@ const fault_table& win32_fault_table() {
               {"HeapAlloc", {"ERROR_NOT_ENOUGH_MEMORY"}},
               {"HeapReAlloc", {"ERROR_NOT_ENOUGH_MEMORY"}},
               {"VirtualAlloc", {"ERROR_NOT_ENOUGH_MEMORY", "ERROR_COMMITMENT_LIMIT"}},
+              {"CreateFileMappingA", {"ERROR_NOT_ENOUGH_MEMORY", "ERROR_ACCESS_DENIED"}},
+              {"MapViewOfFile", {"ERROR_NOT_ENOUGH_MEMORY"}},
           },
       .ridden_out = {"SHORT"},
       // A line goes to a console, or else to the file or pipe there.

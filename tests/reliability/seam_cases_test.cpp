@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ struct seam_case {
 
 void run_seam_case(const seam_case& c) {
   SCOPED_TRACE(c.label);
-  const fault_table& table = posix_fault_table();
+  const fault_table& table = *chosen_fault_table();
   const observed_run before = state_before(c.setting);
   const observed_run clean = run_scenario(c.setting, "", false);
   const observed_run got = run_scenario(c.setting, c.plan, true);
@@ -75,11 +76,16 @@ void run_seam_case(const seam_case& c) {
   }
 }
 
+// The cases name the calls of one backend.
+#define ONLY_FOR_THE_TABLE(table) \
+  if (chosen_fault_table() != &(table)) GTEST_SKIP() << "the calls of the other backend"
+
 const std::string cannot_create = "Can not create the outfile: \"out.txt\"";
 const std::string cannot_write = "Can not write the outfile: \"out.txt\"";
 const std::string exists = "The outfile \"out.txt\" already exists.";
 
 TEST(SeamCases, NewOutfiles) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
   const scenario s = named("new_outfile");
   // The first open is the infile, the second the directory test, the third
   // the unnamed temporary file and the fourth its named stand-in.
@@ -112,6 +118,7 @@ TEST(SeamCases, NewOutfiles) {
 }
 
 TEST(SeamCases, ReplacedOutfiles) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
   const seam_case cases[] = {
       {"every temporary name for the complete file taken", named("overwrite"), "fail=linkat#1..64:EEXIST",
        cannot_create},
@@ -121,6 +128,7 @@ TEST(SeamCases, ReplacedOutfiles) {
 }
 
 TEST(SeamCases, InPlaceWrites) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
   const scenario s = named("hard_linked_grows");
   // The old content is kept in the block of the first malloc; without it,
   // in an unnamed file (open#4) whose copy is pwrite#1.
@@ -141,6 +149,7 @@ TEST(SeamCases, InPlaceWrites) {
 }
 
 TEST(SeamCases, Appends) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
   const seam_case cases[] = {
       // The append's first open meets no file and its create a file, each
       // time another process seems to make and remove it.
@@ -154,18 +163,13 @@ TEST(SeamCases, Appends) {
 
 // Where the system refuses every attempt to undo, nothing more can be done
 // for the outfile; the run still ends with its message.
-TEST(SeamCases, UndoRefusedEveryTime) {
-  const struct {
-    const char* label;
-    const char* scenario;
-    const char* plan;
-  } cases[] = {
-      {"a named temporary file that cannot be removed", "new_outfile",
-       "fail=open#3:EOPNOTSUPP;fail=write#1:ENOSPC;fail=unlink#1..3:EIO"},
-      {"an append that cannot be cut back", "append_existing", "fail=write#1:ENOSPC;fail=ftruncate#1..3:EIO"},
-      {"old content that cannot be written back", "hard_linked_grows",
-       "fail=pwrite#1:ENOSPC;fail=pwrite#2..4:EIO;fail=ftruncate#1..3:EIO"},
-  };
+struct refused_undo {
+  const char* label;
+  const char* scenario;
+  const char* plan;
+};
+
+void expect_the_message_all_the_same(std::span<const refused_undo> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const observed_run got = run_scenario(named(c.scenario), c.plan, false);
@@ -175,9 +179,22 @@ TEST(SeamCases, UndoRefusedEveryTime) {
   }
 }
 
+TEST(SeamCases, UndoRefusedEveryTime) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
+  const refused_undo cases[] = {
+      {"a named temporary file that cannot be removed", "new_outfile",
+       "fail=open#3:EOPNOTSUPP;fail=write#1:ENOSPC;fail=unlink#1..3:EIO"},
+      {"an append that cannot be cut back", "append_existing", "fail=write#1:ENOSPC;fail=ftruncate#1..3:EIO"},
+      {"old content that cannot be written back", "hard_linked_grows",
+       "fail=pwrite#1:ENOSPC;fail=pwrite#2..4:EIO;fail=ftruncate#1..3:EIO"},
+  };
+  expect_the_message_all_the_same(cases);
+}
+
 // An infile is mapped where the output can be taken back (a new outfile
 // here) and read where it cannot (standard output a pipe).
 TEST(SeamCases, Infiles) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
   const scenario mapped = named("new_outfile");
   const scenario read = named("standard_output_pipe");
   const std::string cannot_read = "Can not read the infile: \"in.txt\"";
@@ -191,11 +208,123 @@ TEST(SeamCases, Infiles) {
 }
 
 TEST(SeamCases, StandardInput) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
   std::string input;
   while (input.size() < 300 * 1024) input += "colour and more\n";
   const seam_case cases[] = {
       {"the buffer cannot grow", with_input(named("standard_input"), input), "fail=realloc#1:ENOMEM",
        "Can not allocate the memory."},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
+// The same roads through the Windows build. The first CreateFileA opens the
+// infile; where the outfile is missing, the second is the existence test's.
+// The next asks whether the outfile is the infile (for the mapping), the
+// next looks at the outfile and the next makes the temporary file: the
+// fifth for a new outfile, the fourth for an existing one. A move is tried
+// six times before it counts as refused.
+TEST(WindowsSeamCases, NewOutfiles) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const scenario s = named("new_outfile");
+  const std::string no_temporary = "fail=CreateFileA#5..104:ERROR_FILE_EXISTS";
+  const seam_case cases[] = {
+      {"every temporary name taken: the new outfile is made in place", s, no_temporary, ""},
+      {"made in place, then a write fails: it goes again", s, no_temporary + ";fail=WriteFile#1:ERROR_DISK_FULL",
+       cannot_write},
+      {"made in place, then its close fails", s, no_temporary + ";fail=CloseHandle#3:ERROR_INVALID_HANDLE",
+       cannot_write},
+      {"made in place, but the name was taken meanwhile", s, no_temporary + ";fail=CreateFileA#105:ERROR_FILE_EXISTS",
+       exists},
+      {"under -o, a name taken meanwhile is no file this run made", without_file(named("overwrite"), "out.txt"),
+       no_temporary + ";fail=CreateFileA#105:ERROR_FILE_EXISTS", cannot_create},
+      {"the name is taken at the move", s, "fail=MoveFileExA#1:ERROR_ALREADY_EXISTS", exists},
+      {"a move held up by a scanner goes at the next try", s, "fail=MoveFileExA#1..5:ERROR_SHARING_VIOLATION", ""},
+      {"in a subdirectory", in_subdirectory(s), "", ""},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
+TEST(WindowsSeamCases, ReplacedOutfiles) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const scenario s = named("overwrite");
+  const std::string refused = "fail=MoveFileExA#1..6:ERROR_SHARING_VIOLATION";
+  const seam_case cases[] = {
+      {"the move cannot replace the outfile: the output is copied into it", s, refused, ""},
+      // The copy reads the temporary file (ReadFile#2 after the old content)
+      // and writes the room and the output.
+      {"copied in, then a write fails: the old content comes back", s, refused + ";fail=WriteFile#3:ERROR_IO_DEVICE",
+       cannot_write},
+      {"copied in, and the temporary file cannot be read", s, refused + ";fail=ReadFile#2:ERROR_IO_DEVICE",
+       cannot_write},
+      {"the move refuses for another reason", s, "fail=MoveFileExA#1:ERROR_NOT_SAME_DEVICE", cannot_create},
+      {"the resolved path cannot be told: written in place", s,
+       "fail=GetFinalPathNameByHandleA#1:ERROR_NOT_ENOUGH_MEMORY", ""},
+      {"every temporary name taken: written in place", s, "fail=CreateFileA#4..103:ERROR_FILE_EXISTS", ""},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
+TEST(WindowsSeamCases, InPlaceWrites) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const scenario s = named("hard_linked_grows");
+  // The fourth CreateFileA opens the file to write it where it stands; the
+  // first WriteFile secures the room, the second writes the output.
+  const seam_case cases[] = {
+      {"an empty file: nothing to keep, a write fails", with_file(s, "out.txt", ""), "fail=WriteFile#2:ERROR_IO_DEVICE",
+       cannot_write},
+      {"no memory to keep the old content", s, "fail=VirtualAlloc#1:ERROR_NOT_ENOUGH_MEMORY", cannot_write},
+      {"no read access: the old content could not be kept", s, "fail=CreateFileA#4:ERROR_ACCESS_DENIED", cannot_write},
+      {"no read access, and nothing old to keep", with_file(s, "out.txt", ""), "fail=CreateFileA#4:ERROR_ACCESS_DENIED",
+       ""},
+      {"the file ends early while its old content is kept", s, "fail=ReadFile#1:NOTHING", cannot_write},
+      {"the zeros that secure the room do not fit", s, "fail=WriteFile#1:ERROR_DISK_FULL", cannot_write},
+      {"a write that moves nothing", s, "fail=WriteFile#2:NOTHING", cannot_write},
+      {"no lock on this file system", s, "fail=LockFileEx#1:ERROR_NOT_SUPPORTED", ""},
+      {"the lock refused", s, "fail=LockFileEx#1:ERROR_LOCK_VIOLATION", cannot_write},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
+TEST(WindowsSeamCases, Appends) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const seam_case cases[] = {
+      {"the size cannot be asked", named("append_existing"), "fail=GetFileSizeEx#1:ERROR_INVALID_FUNCTION",
+       cannot_write},
+      {"the close after the append fails: it comes off again", named("append_existing"),
+       "fail=CloseHandle#4:ERROR_INVALID_HANDLE", cannot_write},
+      {"the close fails and the file cannot be opened again at first", named("append_existing"),
+       "fail=CloseHandle#4:ERROR_INVALID_HANDLE;fail=CreateFileA#4..5:ERROR_SHARING_VIOLATION", cannot_write},
+      {"a made file whose append fails goes again", named("append_new"), "fail=WriteFile#1:ERROR_DISK_FULL",
+       cannot_write},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
+TEST(WindowsSeamCases, UndoRefusedEveryTime) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const refused_undo cases[] = {
+      {"a temporary file that cannot be removed", "new_outfile",
+       "fail=WriteFile#1:ERROR_DISK_FULL;fail=DeleteFileA#1..30:ERROR_ACCESS_DENIED"},
+      {"an append that cannot be cut back", "append_existing",
+       "fail=WriteFile#1:ERROR_DISK_FULL;fail=SetEndOfFile#1..3:ERROR_ACCESS_DENIED"},
+      {"old content that cannot be written back", "hard_linked_grows",
+       "fail=WriteFile#2:ERROR_DISK_FULL;fail=WriteFile#3..5:ERROR_IO_DEVICE;fail=SetEndOfFile#1..3:ERROR_ACCESS_"
+       "DENIED"},
+  };
+  expect_the_message_all_the_same(cases);
+}
+
+TEST(WindowsSeamCases, Infiles) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const scenario mapped = named("new_outfile");
+  const scenario read = named("standard_output_pipe");
+  const std::string cannot_read = "Can not read the infile: \"in.txt\"";
+  const seam_case cases[] = {
+      {"the file ends before its size", read, "fail=ReadFile#1:NOTHING", cannot_read},
+      {"the mapping is refused: the file is read instead", mapped, "fail=CreateFileMappingA#1:ERROR_NOT_ENOUGH_MEMORY",
+       ""},
+      {"no view of the mapping: the file is read instead", mapped, "fail=MapViewOfFile#1:ERROR_NOT_ENOUGH_MEMORY", ""},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
