@@ -44,9 +44,11 @@ struct outfile_state {
   bool created = false;
   bool extended = false;
   bool overwriting = false;
-  // In place: the old bytes the new content overwrites, and the temporary
-  // file being copied in when the move could not replace the outfile.
+  // In place: the old bytes the new content overwrites, in memory or in a
+  // file, and the temporary file being copied in when the move could not
+  // replace the outfile.
   std::uint8_t* old_bytes = nullptr;
+  HANDLE old_file = INVALID_HANDLE_VALUE;  // where memory was short
   HANDLE copy_source = INVALID_HANDLE_VALUE;
   std::int64_t old_count = 0;
   bool events_held = false;
@@ -158,14 +160,27 @@ bool move_over(const std::string& from, const std::string& to, bool replace) {
   return retried([&] { return sys.move_file(from.c_str(), to.c_str(), flags) != 0; });
 }
 
+// Copies count bytes from the position of one file to that of another.
+bool copy_bytes(HANDLE from, HANDLE to, std::int64_t count) {
+  static std::uint8_t piece[64 * 1024];
+  for (std::int64_t at = 0; at < count;) {
+    const std::int64_t step = count - at < std::int64_t{sizeof piece} ? count - at : sizeof piece;
+    if (read_fully(from, piece, step) != step || !wrote_everything(to, piece, step)) return false;
+    at += step;
+  }
+  return true;
+}
+
+bool write_back_old_bytes() {
+  if (!seek_to(current.handle, 0)) return false;
+  if (current.old_bytes != nullptr) return wrote_everything(current.handle, current.old_bytes, current.old_count);
+  return seek_to(current.old_file, 0) && copy_bytes(current.old_file, current.handle, current.old_count);
+}
+
 // Writes the kept old bytes back and gives the file its former size; after a
 // failure there is nothing more to try.
 void put_back_old_content() {
-  if (current.overwriting && current.old_count > 0) {
-    undo([] {
-      return seek_to(current.handle, 0) && wrote_everything(current.handle, current.old_bytes, current.old_count);
-    });
-  }
+  if (current.overwriting && current.old_count > 0) undo(write_back_old_bytes);
   if (current.overwriting || current.extended) undo([] { return cut_to(current.handle, current.former_size); });
 }
 
@@ -174,6 +189,8 @@ void put_back_old_content() {
 // let through.
 void finish_outfile() {
   if (current.copy_source != INVALID_HANDLE_VALUE) sys.close_handle(current.copy_source);
+  // The file of the old bytes goes with its handle.
+  if (current.old_file != INVALID_HANDLE_VALUE) sys.close_handle(current.old_file);
   if (!current.temporary.empty()) undo([] { return remove_file(current.temporary); });
   if (current.old_bytes != nullptr) VirtualFree(current.old_bytes, 0, MEM_RELEASE);
   release_events();
@@ -283,8 +300,9 @@ std::string directory_of(const std::string& name) {
 }
 
 // A new, empty file beside the outfile, or INVALID_HANDLE_VALUE (with the
-// system's error) when none can be made there.
-HANDLE create_temp_file(const std::string& outfile, std::string& temp_name) {
+// system's error) when none can be made there. One that is only to hold
+// bytes for a while is opened for reading too and goes when it is closed.
+HANDLE create_temp_file(const std::string& outfile, std::string& temp_name, bool gone_when_closed = false) {
   static unsigned serial = 0;
   const std::string directory = directory_of(outfile);
   const DWORD process = GetCurrentProcessId();
@@ -296,8 +314,11 @@ HANDLE create_temp_file(const std::string& outfile, std::string& temp_name) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       break;
     }
-    HANDLE handle = sys.create_file(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = gone_when_closed ? sys.create_file(temp_name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+                                     : sys.create_file(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || !name_taken(GetLastError())) return handle;
   }
   temp_name.clear();
@@ -320,18 +341,24 @@ bool secure_space() {
   return true;
 }
 
-// Reads the old bytes the new content will overwrite into memory.
+// Keeps the old bytes the new content will overwrite: in memory, or where
+// memory is short in a file beside the outfile that goes when it is closed.
 bool keep_old_bytes(bool readable) {
   const std::int64_t count = current.length < current.former_size ? current.length : current.former_size;
   if (count == 0) return true;
   // Old content this user may not read cannot be kept, so it is not
   // overwritten either.
   if (!readable) return false;
-  void* block = sys.virtual_alloc(nullptr, static_cast<SIZE_T>(count), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  if (block == nullptr) return false;
-  current.old_bytes = static_cast<std::uint8_t*>(block);
   current.old_count = count;
-  return seek_to(current.handle, 0) && read_fully(current.handle, current.old_bytes, count) == count;
+  if (!seek_to(current.handle, 0)) return false;
+  void* block = sys.virtual_alloc(nullptr, static_cast<SIZE_T>(count), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (block != nullptr) {
+    current.old_bytes = static_cast<std::uint8_t*>(block);
+    return read_fully(current.handle, current.old_bytes, count) == count;
+  }
+  std::string name;
+  current.old_file = create_temp_file(current.name, name, true);
+  return current.old_file != INVALID_HANDLE_VALUE && copy_bytes(current.handle, current.old_file, count);
 }
 
 // The existing outfile written where it stands.
@@ -466,14 +493,7 @@ write_outcome copy_in_place() {
   if (current.copy_source == INVALID_HANDLE_VALUE) return fail(write_outcome::cannot_create);
   const write_outcome opened = open_in_place();
   if (opened != write_outcome::written) return fail(opened);
-  static std::uint8_t piece[64 * 1024];
-  for (std::int64_t at = 0; at < current.length;) {
-    const std::int64_t count = current.length - at < std::int64_t{sizeof piece} ? current.length - at : sizeof piece;
-    if (read_fully(current.copy_source, piece, count) != count || !wrote_everything(current.handle, piece, count)) {
-      return fail(write_outcome::cannot_write);
-    }
-    at += count;
-  }
+  if (!copy_bytes(current.copy_source, current.handle, current.length)) return fail(write_outcome::cannot_write);
   return commit_in_place();
 }
 

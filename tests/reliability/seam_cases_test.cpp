@@ -273,7 +273,13 @@ TEST(WindowsSeamCases, InPlaceWrites) {
   const seam_case cases[] = {
       {"an empty file: nothing to keep, a write fails", with_file(s, "out.txt", ""), "fail=WriteFile#2:ERROR_IO_DEVICE",
        cannot_write},
-      {"no memory to keep the old content", s, "fail=VirtualAlloc#1:ERROR_NOT_ENOUGH_MEMORY", cannot_write},
+      {"no memory to keep the old content: it is kept in a file", s, "fail=VirtualAlloc#1:ERROR_NOT_ENOUGH_MEMORY", ""},
+      // The file of the old bytes is the fifth CreateFileA; its copy is the
+      // first WriteFile, the zeros the second, the output the third.
+      {"kept in a file, a write fails: it comes back from there", s,
+       "fail=VirtualAlloc#1:ERROR_NOT_ENOUGH_MEMORY;fail=WriteFile#3:ERROR_IO_DEVICE", cannot_write},
+      {"no memory and no file to keep it in", s,
+       "fail=VirtualAlloc#1:ERROR_NOT_ENOUGH_MEMORY;fail=CreateFileA#5:ERROR_TOO_MANY_OPEN_FILES", cannot_write},
       {"no read access: the old content could not be kept", s, "fail=CreateFileA#4:ERROR_ACCESS_DENIED", cannot_write},
       {"no read access, and nothing old to keep", with_file(s, "out.txt", ""), "fail=CreateFileA#4:ERROR_ACCESS_DENIED",
        ""},
