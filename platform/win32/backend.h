@@ -56,14 +56,14 @@ void start_outfile_guard();
 // temporary file removed, an append cut back, an in-place write undone) and
 // keeps every later step off it. An in-place write in progress on the main
 // thread is waited for. Safe to call from the console-event thread.
-void settle_outfile();
+void undo_unfinished_outfile();
 
 // Whether the address lies in the mapped input, and the message that a
 // fault there (the file failed under the mapping) ends the run with.
 bool inside_mapped_input(const void* address);
 std::string_view mapped_input_fault_message();
 
-// On the console-event thread: the outfile settled, and the main thread
+// On the console-event thread: the outfile put back, and the main thread
 // stopped at its next step on it, since the event ends the process.
 void take_console_event();
 
@@ -76,7 +76,7 @@ void yield_to_console_event();
 void restore_fault_handling();
 
 // Once per process: fault filter put back, an outfile that is not complete
-// settled, open files closed. Safe to call from the console-event thread.
+// put back, open files closed. Safe to call from the console-event thread.
 void end_of_program_cleanup();
 
 // Registers the console-event handler (once; later calls change nothing).

@@ -556,16 +556,16 @@ void start_outfile_guard() {
   started = true;
 }
 
-void settle_outfile() {
+void undo_unfinished_outfile() {
   // Taken for good: the process is ending, and nothing may start on the
-  // outfile after it has been settled.
+  // outfile after it has been put back.
   EnterCriticalSection(&guard);
   abandon_outfile();
 }
 
 void take_console_event() {
   event_arrived = true;
-  settle_outfile();
+  undo_unfinished_outfile();
 }
 
 void yield_to_console_event() {
@@ -583,7 +583,7 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
   win32::guarded_step step;
   win32::abandon_outfile();
   // A console event before the first console line must find the outfile
-  // settled too.
+  // put back too.
   win32::register_console_event_handler();
   if (length < 0) return write_outcome::cannot_write;
   current.name = name;

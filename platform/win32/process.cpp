@@ -34,7 +34,7 @@ void end_of_program_cleanup() {
   // thread may be ending the process too; whoever comes first does it.
   if (cleanup_done.exchange(true)) return;
   restore_fault_handling();
-  settle_outfile();
+  undo_unfinished_outfile();
   close_all_files();
 }
 
