@@ -80,7 +80,9 @@ void whole_run(benchmark::State& state, std::size_t find_length, bool ignore_cas
   const scratch_folder& s = scratch();
   const std::string find = vop_bench::text_find(find_length);
   const std::string operands = shell_word(find) + " " + shell_word(vop_bench::upper(find));
-  const std::string vop = shell_word(vop_bench::vop_program) + (ignore_case ? " -i " : " ");
+  // The commands run in the scratch folder, so a relative path is taken from here first.
+  const std::string program = fs::absolute(vop_bench::vop_program).string();
+  const std::string vop = shell_word(program) + (ignore_case ? " -i " : " ");
   const std::string in = shell_word(s.input.string());
   const std::string out = shell_word(s.output.string());
   const bool from_file = how == route::file_to_file;
