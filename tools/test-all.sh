@@ -3,6 +3,7 @@
 # suite:
 #   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   the benchmarks (built, not run) when Google Benchmark is on the machine,
+#   the output check of the benchmark script against the peer tools installed,
 #   and the Windows build (mingw-w64) under Wine when those are on the machine;
 #   then the manual page, cmake --install and the .deb and .zip packages.
 # Warnings are errors here, so a warning under either compiler fails the run.
@@ -42,6 +43,13 @@ if echo '#include <benchmark/benchmark.h>' | c++ -fsyntax-only -x c++ - >/dev/nu
 else
   echo "benchmarks build skipped: Google Benchmark (benchmark/benchmark.h) is not installed"
 fi
+
+echo "== the peer tools on the benchmark corpora write the release build's bytes"
+# Only the output check of bench/compare, on 1 MiB corpora, with the peers
+# that are installed; nothing is timed.
+compare_dir=$(mktemp -d)
+python3 bench/compare --check --size 1 --timeout 30 --cpus none --dir "$compare_dir" build/release/vop
+rm -rf "$compare_dir"
 
 echo "== Windows build and tests under Wine"
 if [ -f tools/win32-tests.sh ]; then
