@@ -45,13 +45,24 @@ stream_job job_for(const std::uint8_t* data, const operand& find, const operand&
   return job;
 }
 
+// An outfile is made for its exact length; standard output only needs to
+// know that the output stays within the largest size, which the count
+// decides only where the most occurrences the data can hold would pass it.
+bool length_needs_count(const stream_job& job, bool to_standard_output) {
+  if (job.replace_length == job.find_length) return false;
+  if (!to_standard_output) return true;
+  if (job.replace_length < job.find_length) return false;
+  const std::int64_t most = job.data_length / job.find_length;
+  return output_length_for(job.data_length, job.find_length, job.replace_length, most) > largest_size;
+}
+
 // One look at the data before anything is written, for what has to be known
 // first: that it holds no zero byte, the count that sizes an output of
 // another length, and the positions -p reports. What it keeps of the
 // positions spares the pass the search.
-std::int64_t survey_before_writing(stream_job& job) {
+std::int64_t survey_before_writing(stream_job& job, const std::string& outfile) {
   const bool positions_wanted = option_given('p');
-  const bool count_wanted = positions_wanted || job.replace_length != job.find_length;
+  const bool count_wanted = positions_wanted || length_needs_count(job, names_standard_output(outfile));
   if (!count_wanted && !zero_bytes_refused) return -1;
   stream_job looked_at = job;
   if (!count_wanted) looked_at.find_length = 0;
@@ -89,10 +100,15 @@ void search_and_replace(const std::uint8_t* data, const std::string& find_text, 
   }
   stream_job job = job_for(data, find, replace, folded_find);
 
-  // An output as long as the data needs no count before it is written.
-  const std::int64_t count_found = survey_before_writing(job);
-  const std::int64_t output_length =
-      count_found < 0 ? data_size : output_length_for(data_size, find.length, replace.length, count_found);
+  // An output as long as the data needs no count before it is written, and
+  // standard output rarely does.
+  const std::int64_t count_found = survey_before_writing(job, outfile);
+  std::int64_t output_length = -1;
+  if (count_found >= 0) {
+    output_length = output_length_for(data_size, find.length, replace.length, count_found);
+  } else if (replace.length == find.length) {
+    output_length = data_size;
+  }
   if (output_length > largest_size) out_of_memory();
 
   prepare_reports();

@@ -46,16 +46,22 @@ std::uint8_t* piece_buffer() {
   return buffer;
 }
 
+// The console is taken with the first piece: an empty output writes
+// nothing, so it is not even taken.
+bool console_taken = false;
+
 bool to_console(const std::uint8_t* piece, std::int64_t length) {
+  if (!console_taken) {
+    open_console();
+    console_taken = true;
+  }
   return write_output(piece, static_cast<std::int32_t>(length)) == length;
 }
 
-std::int64_t write_to_standard_output(const stream_job& job, std::int64_t output_length) {
+std::int64_t write_to_standard_output(const stream_job& job) {
   std::uint8_t* buffer = piece_buffer();
-  // An empty output writes nothing, so the console is not even taken.
-  if (output_length > 0) open_console();
   const std::int64_t count = stream_replace(job, buffer, output_piece_size, to_console);
-  if (output_length > 0) close_console();
+  if (console_taken) close_console();
   // The reports would claim a run whose output never arrived.
   if (count < 0) fatal_error("Can not write the output data.");
   confirm_input_whole();
@@ -91,7 +97,7 @@ bool names_standard_output(const std::string& outfile) {
 }
 
 std::int64_t write_result(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
-  if (names_standard_output(outfile)) return write_to_standard_output(job, output_length);
+  if (names_standard_output(outfile)) return write_to_standard_output(job);
   return write_to_outfile(job, output_length, outfile);
 }
 

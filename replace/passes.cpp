@@ -228,8 +228,14 @@ data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t 
   const bool searching = job.find_length > 0;
   occurrence_scan scan;
   if (searching) scan = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
-  bool keeping = true;
-  std::vector<std::int32_t> batch;
+  // A limited list gets its room at once and is given up before it would
+  // outgrow it, so it never moves (and never holds two copies).
+  bool keeping = searching;
+  const bool limited = keep_at_most >= 0;
+  if (keeping && limited)
+    positions.reserve(
+        static_cast<std::size_t>(std::min<std::int64_t>(keep_at_most, job.data_length / job.find_length + 1)));
+  std::vector<std::int32_t> scratch;
   for (std::int64_t start = 0; start < job.data_length;) {
     const std::int64_t end = std::min<std::int64_t>(job.data_length, start + search_stretch);
     if (test_for_zero && std::memchr(job.data + start, 0, static_cast<std::size_t>(end - start)) != nullptr) {
@@ -237,15 +243,18 @@ data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t 
       return survey;
     }
     if (searching) {
-      std::vector<std::int32_t>& into = keeping ? positions : batch;
-      const std::size_t before = into.size();
-      scan_until(scan, end, into);
-      survey.count += static_cast<std::int64_t>(into.size() - before);
-      batch.clear();
-      if (keeping && keep_at_most >= 0 && survey.count > keep_at_most) {
+      const std::int64_t most_in_stretch = (end - start) / job.find_length + 1;
+      if (keeping && limited && static_cast<std::int64_t>(positions.size()) + most_in_stretch > keep_at_most) {
         // Too many to keep: counting alone from here on, and the memory back.
         keeping = false;
         std::vector<std::int32_t>().swap(positions);
+      }
+      if (keeping) {
+        const std::size_t before = positions.size();
+        scan_until(scan, end, positions);
+        survey.count += static_cast<std::int64_t>(positions.size() - before);
+      } else {
+        survey.count += count_until(scan, end, scratch);
       }
     }
     start = end;

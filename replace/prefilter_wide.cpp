@@ -77,8 +77,11 @@ inline std::uint64_t hits_of(const wide_class<W>& wanted, const std::uint8_t* at
          static_cast<std::uint64_t>(mask_of(wanted.match(load16(at + 48)))) << 48;
 }
 
-// Occurrences can be as dense as the data, so they are gathered in a small
-// array and appended to the list in groups.
+// Where the kernels that need no verification put what they find: the
+// positions, or only their number.
+//
+// Occurrences can be as dense as the data, so positions are gathered in a
+// small array and appended to the list in groups.
 class pending_positions {
  public:
   explicit pending_positions(std::vector<std::int32_t>& positions) : positions_(positions) {}
@@ -87,6 +90,11 @@ class pending_positions {
   void add_bits(std::uint64_t hits, std::int64_t base) {
     count_ += spread_bits(hits, static_cast<std::int32_t>(base), pending_ + count_);
     if (count_ >= 256) flush();
+  }
+
+  void add(std::int64_t position) {
+    flush();
+    positions_.push_back(static_cast<std::int32_t>(position));
   }
 
   void flush() {
@@ -101,24 +109,31 @@ class pending_positions {
   int count_ = 0;
 };
 
+class position_count {
+ public:
+  explicit position_count(std::int64_t& count) : count_(count) {}
+  void add_bits(std::uint64_t hits, std::int64_t) { count_ += count_bits(hits); }
+  void add(std::int64_t) { ++count_; }
+
+ private:
+  std::int64_t& count_;
+};
+
 // A find operand of one byte: every position the prefilter passes is an
 // occurrence.
-template <int W>
+template <int W, class Found>
 std::int64_t scan_single_byte(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                              std::int64_t from, std::vector<std::int32_t>& positions) {
+                              std::int64_t from, Found& found) {
   const wide_class<W> wanted(plan.first_class);
   const std::int64_t end = data_length;
   std::int64_t p = from;
-  {
-    pending_positions pending(positions);
-    for (; p + 64 <= end; p += 64) {
-      const std::uint64_t hits = hits_of(wanted, data + p);
-      if (hits != 0) pending.add_bits(hits, p);
-    }
+  for (; p + 64 <= end; p += 64) {
+    const std::uint64_t hits = hits_of(wanted, data + p);
+    if (hits != 0) found.add_bits(hits, p);
   }
   const std::uint8_t find_byte = plan.find[0];
   for (; p < end; ++p)
-    if (byte_matches(plan, data[p], find_byte)) positions.push_back(static_cast<std::int32_t>(p));
+    if (byte_matches(plan, data[p], find_byte)) found.add(p);
   return p;
 }
 
@@ -141,9 +156,9 @@ inline std::uint64_t every_other_in_runs(std::uint64_t hits, std::uint64_t& bloc
 // A find operand of two bytes: the two tested bytes are all of it, so every
 // position that passes is an occurrence, and none overlaps another unless
 // both bytes are the same.
-template <int W>
+template <int W, class Found>
 std::int64_t scan_two_bytes(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                            std::int64_t from, std::vector<std::int32_t>& positions) {
+                            std::int64_t from, Found& found) {
   const wide_class<W> first(plan.first_class);
   const wide_class<W> second(plan.second_class);
   const wide_class<W>& at_0 = plan.first_offset == 0 ? first : second;
@@ -152,18 +167,15 @@ std::int64_t scan_two_bytes(const search_plan& plan, const std::uint8_t* data, s
   const std::int64_t end = data_length;
   std::uint64_t blocked = 0;
   std::int64_t p = from;
-  {
-    pending_positions pending(positions);
-    for (; p + 65 <= end; p += 64) {
-      std::uint64_t hits = hits_of(at_0, data + p) & hits_of(at_1, data + p + 1);
-      if (may_overlap) hits = every_other_in_runs(hits, blocked);
-      if (hits != 0) pending.add_bits(hits, p);
-    }
+  for (; p + 65 <= end; p += 64) {
+    std::uint64_t hits = hits_of(at_0, data + p) & hits_of(at_1, data + p + 1);
+    if (may_overlap) hits = every_other_in_runs(hits, blocked);
+    if (hits != 0) found.add_bits(hits, p);
   }
   p += static_cast<std::int64_t>(blocked);
   while (p + 2 <= end) {
     if (byte_matches(plan, data[p], plan.find[0]) && byte_matches(plan, data[p + 1], plan.find[1])) {
-      positions.push_back(static_cast<std::int32_t>(p));
+      found.add(p);
       p += 2;
     } else {
       ++p;
@@ -228,22 +240,51 @@ std::int64_t prefilter_two_bytes(const search_plan& plan, const std::uint8_t* da
 template <int W>
 std::int64_t prefilter_with_width(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                   std::int64_t from, std::vector<std::int32_t>& positions) {
-  if (plan.find_length == 1) return scan_single_byte<W>(plan, data, data_length, from, positions);
-  if (plan.find_length == 2) return scan_two_bytes<W>(plan, data, data_length, from, positions);
+  if (plan.find_length <= 2) {
+    pending_positions found(positions);
+    return plan.find_length == 1 ? scan_single_byte<W>(plan, data, data_length, from, found)
+                                 : scan_two_bytes<W>(plan, data, data_length, from, found);
+  }
   return prefilter_two_bytes<W>(plan, data, data_length, from, positions);
+}
+
+template <int W>
+std::int64_t count_with_width(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                              std::int64_t from, std::int64_t& count) {
+  position_count found(count);
+  if (plan.find_length == 1) return scan_single_byte<W>(plan, data, data_length, from, found);
+  return scan_two_bytes<W>(plan, data, data_length, from, found);
+}
+
+int width_of(const search_plan& plan) {
+  return plan.first_class.count > plan.second_class.count ? plan.first_class.count : plan.second_class.count;
 }
 
 }  // namespace
 
+std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                     std::int64_t from, std::int64_t& count) {
+  if (plan.find_length > 2 || !plan_can_prefilter(plan)) return -1;
+  const int width = width_of(plan);
+  if (width <= 1) return count_with_width<1>(plan, data, data_length, from, count);
+  if (width == 2) return count_with_width<2>(plan, data, data_length, from, count);
+  return count_with_width<4>(plan, data, data_length, from, count);
+}
+
 std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                        std::int64_t from, std::vector<std::int32_t>& positions) {
-  const int width = plan.first_class.count > plan.second_class.count ? plan.first_class.count : plan.second_class.count;
+  const int width = width_of(plan);
   if (width <= 1) return prefilter_with_width<1>(plan, data, data_length, from, positions);
   if (width == 2) return prefilter_with_width<2>(plan, data, data_length, from, positions);
   return prefilter_with_width<4>(plan, data, data_length, from, positions);
 }
 
 #else
+
+std::int64_t count_without_positions(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t,
+                                     std::int64_t&) {
+  return -1;
+}
 
 std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                        std::int64_t from, std::vector<std::int32_t>& positions) {

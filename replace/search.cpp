@@ -46,6 +46,23 @@ void scan_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int3
   if (positions.size() > given_before) scan.next = std::max(until, positions.back() + find_length);
 }
 
+std::int64_t count_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int32_t>& scratch) {
+  const std::int64_t find_length = scan.plan.find_length;
+  const std::int64_t end = std::min<std::int64_t>(until, scan.data_length);
+  if (scan.prefiltering && find_length > 0 && scan.next < end) {
+    const auto visible = static_cast<std::int32_t>(std::min<std::int64_t>(scan.data_length, end + find_length - 1));
+    std::int64_t count = 0;
+    const std::int64_t resume = count_without_positions(scan.plan, scan.data, visible, scan.next, count);
+    if (resume >= 0) {
+      scan.next = std::max(end, resume);
+      return count;
+    }
+  }
+  scratch.clear();
+  scan_until(scan, until, scratch);
+  return static_cast<std::int64_t>(scratch.size());
+}
+
 namespace {
 
 std::int32_t search_with(const std::uint8_t* data, std::int32_t data_length, const std::uint8_t* find,

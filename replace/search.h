@@ -44,6 +44,11 @@ occurrence_scan start_scan(const std::uint8_t* data, std::int32_t data_length, c
 // positions, in order.
 void scan_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int32_t>& positions);
 
+// The number of the occurrences that begin before `until` and were not given
+// yet, without keeping them where the search can do without; scratch is
+// room for them where it cannot.
+std::int64_t count_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int32_t>& scratch);
+
 // The exact output length for the occurrences found: data length + count x
 // (replace length - find length). May exceed what a 32-bit size can hold.
 std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,

@@ -47,6 +47,14 @@ std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8
 std::int64_t prefilter_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                            std::int64_t from, std::vector<std::int32_t>& positions);
 
+// For a find operand of one or two bytes, which the wide prefilter finds
+// without verifying candidates: adds the number of occurrences from `from`
+// on to count, storing none, and returns where a search after them goes on.
+// -1 (nothing counted) for other operands, and without the SSE2
+// instructions.
+std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
+                                     std::int64_t from, std::int64_t& count);
+
 // Linear time in every case, independent of the data.
 void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,
                     std::vector<std::int32_t>& positions);

@@ -46,6 +46,11 @@ int descriptor_of_file(file_id file);
 bool inside_mapped_input(const void* address);
 [[noreturn]] void report_mapped_input_fault();
 
+// Before a file is written where it stands: when it is the mapped input, the
+// mapping first takes a copy of each of its pages, so that it keeps the old
+// bytes. False when that cannot be done.
+bool keep_mapped_input_apart(int fd);
+
 void keep_arguments(int argc, char** argv);
 void reset_console();
 void reset_file_table();

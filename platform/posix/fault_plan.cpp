@@ -216,6 +216,7 @@ void route_every_call() {
   route<&system_calls::mremap, failure_kind::no_mapping>("mremap");
   route<&system_calls::munmap>("munmap");
   route<&system_calls::madvise>("madvise");
+  route<&system_calls::mprotect>("mprotect");
 }
 
 int error_by_name(const std::string& name) {

@@ -4,8 +4,7 @@
 // output and ends the run with the can-not-read message. The outfile routes
 // take back what they wrote at the end of the program (a temporary file is
 // removed, an in-place write or an append put back), so this maps only for an
-// outfile that one of those routes writes, and never for one that is the
-// input itself.
+// outfile that one of those routes writes.
 #include "platform/input_map.h"
 
 #include <fcntl.h>
@@ -31,6 +30,9 @@ std::size_t mapping_bytes = 0;
 // in it.
 int mapped_fd = -1;
 off_t mapped_end = 0;
+// Set once every page of the mapping is a copy of its own: the file can
+// then change or shrink without the mapped bytes noticing.
+bool kept_apart = false;
 std::string fault_text;
 // Standard output's length before the run wrote to it, where a fault is to
 // cut it back there; -1 when nothing is to be cut back.
@@ -50,15 +52,17 @@ bool standard_output_can_be_cut_back(const struct stat& input, off_t& former_len
   return true;
 }
 
-// A new outfile, or a regular file other than the input: written through a
-// route that is taken back at the end of the program.
-bool outfile_can_be_taken_back(const std::string& outfile, const struct stat& input) {
+// A new outfile or a regular one: written through a route that is taken back
+// at the end of the program. The input itself, too: it is replaced by a new
+// file, or, written where it stands, the mapping keeps its old bytes first
+// (keep_mapped_input_apart).
+bool outfile_can_be_taken_back(const std::string& outfile) {
   std::string path;
   bool through_link = false;
   if (!posix::outfile_path(outfile, path, through_link) || through_link) return false;
   struct stat entry {};
   if (sys.stat(path.c_str(), &entry) != 0) return errno == ENOENT;
-  return S_ISREG(entry.st_mode) && !same_file(entry, input);
+  return S_ISREG(entry.st_mode);
 }
 
 const std::uint8_t* map_descriptor(int fd, std::int64_t offset, std::int64_t count, const output_destination& output,
@@ -69,7 +73,7 @@ const std::uint8_t* map_descriptor(int fd, std::int64_t offset, std::int64_t cou
   if (input.st_size < offset + count) return nullptr;
   off_t former_length = -1;
   if (output.standard_output ? !standard_output_can_be_cut_back(input, former_length)
-                             : !outfile_can_be_taken_back(output.outfile, input))
+                             : !outfile_can_be_taken_back(output.outfile))
     return nullptr;
 
   const long page = sysconf(_SC_PAGESIZE);
@@ -110,6 +114,22 @@ namespace posix {
 
 bool inside_mapped_input(const void* address) { return inside_mapping(address); }
 
+bool keep_mapped_input_apart(int fd) {
+  if (mapping_base == nullptr || kept_apart) return true;
+  struct stat target {};
+  struct stat mapped {};
+  if (sys.fstat(fd, &target) != 0 || sys.fstat(mapped_fd, &mapped) != 0) return false;
+  if (!same_file(target, mapped)) return true;
+  // Writing to a page of a private mapping gives it a copy of its own.
+  if (sys.mprotect(mapping_base, mapping_bytes, PROT_READ | PROT_WRITE) != 0) return false;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  auto* bytes = static_cast<volatile std::uint8_t*>(mapping_base);
+  for (std::size_t at = 0; at < mapping_bytes; at += page) bytes[at] = bytes[at];
+  sys.mprotect(mapping_base, mapping_bytes, PROT_READ);
+  kept_apart = true;
+  return true;
+}
+
 void report_mapped_input_fault() {
   if (standard_output_former_length >= 0) {
     // What went out before the fault is taken back, trying again a few times
@@ -125,7 +145,7 @@ void report_mapped_input_fault() {
 }  // namespace posix
 
 void confirm_input_whole() {
-  if (mapping_base == nullptr) return;
+  if (mapping_base == nullptr || kept_apart) return;
   struct stat now {};
   if (sys.fstat(mapped_fd, &now) != 0 || now.st_size < mapped_end) posix::report_mapped_input_fault();
 }

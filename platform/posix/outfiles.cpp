@@ -491,6 +491,12 @@ write_outcome open_in_place(bool readable) {
     close_quietly(out.fd);
     return write_outcome::cannot_write;
   }
+  // The input may be this very file, read through a mapping.
+  if (!posix::keep_mapped_input_apart(out.fd)) {
+    close_quietly(out.fd);
+    close_quietly(out.spare_fd);
+    return write_outcome::cannot_write;
+  }
   out.mask_before_hold = posix::hold_console_events();
   out.way = route::in_place;
   // All of it: a shorter output cuts the file before the close, which can

@@ -56,6 +56,7 @@ struct system_calls {
   void* (*mremap)(void* address, size_t length, size_t new_length, int flags);
   int (*munmap)(void* address, size_t length);
   int (*madvise)(void* address, size_t length, int advice);
+  int (*mprotect)(void* address, size_t length, int protection);
 };
 
 // The calls the system declares with a variable argument list, in the fixed
@@ -101,6 +102,7 @@ inline constexpr system_calls direct_calls{
     .mremap = remap,
     .munmap = ::munmap,
     .madvise = ::madvise,
+    .mprotect = ::mprotect,
 };
 
 #ifdef VOP_FAULT_SEAM

@@ -2,9 +2,12 @@
 // the program, and refusals that come late in a large input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/harness.h"
+
+namespace fs = std::filesystem;
 
 namespace vop_test {
 namespace {
@@ -113,6 +116,37 @@ TEST(LargeRuns, ZeroByteLateInTheData) {
           .file("in.bin", binary)
           .prints(found(binary, "line"))
           .writes("out.txt", replaced(binary, "line", "LINES")),
+  };
+  run_cases(cases);
+}
+
+// The infile written over, through a new file that replaces it or, with a
+// second name, where it stands: the output is made from the old bytes all
+// the same, in every piece.
+TEST(LargeRuns, TheInfileAsItsOwnOutfile) {
+  const std::string sparse = sparse_text();
+  const auto twin = [](const temp_dir& dir) { fs::create_hard_link(dir.file("in.txt"), dir.file("twin.txt")); };
+  const std::string longer = replaced(sparse, "colour", "multicoloured");
+  const std::string shorter = replaced(sparse, "line", "");
+  const e2e_case cases[] = {
+      call("replaced, longer", {"-o", "in.txt", "in.txt", "colour", "multicoloured"})
+          .file("in.txt", sparse)
+          .writes("in.txt", longer),
+      call("in place, longer", {"-o", "in.txt", "in.txt", "colour", "multicoloured"})
+          .file("in.txt", sparse)
+          .prepare(twin)
+          .writes("in.txt", longer)
+          .writes("twin.txt", longer)
+          .posix_only(),
+      call("in place, shorter", {"-o", "-S", "7", "in.txt", "in.txt", "line", ""})
+          .file("in.txt", sparse)
+          .prepare(twin)
+          .writes("in.txt", replaced(sparse.substr(7), "line", ""))
+          .writes("twin.txt", replaced(sparse.substr(7), "line", ""))
+          .posix_only(),
+      call("appended to itself", {"-a", "in.txt", "in.txt", "line", ""})
+          .file("in.txt", sparse)
+          .writes("in.txt", sparse + shorter),
   };
   run_cases(cases);
 }

@@ -80,8 +80,7 @@ TEST(MappedInput, NotWhereTheOutputCouldNotBeTakenBack) {
   make_fifo(dir.file("pipe"));
   // Standard output is a pipe here.
   EXPECT_EQ(run_in(dir, {"shrink-under-mapping", "in.txt", "-s", "create"}).out, "not mapped\r\n");
-  // The outfile is the infile itself, or a pipe.
-  EXPECT_EQ(run_in(dir, {"shrink-under-mapping", "in.txt", "in.txt", "overwrite"}).out, "not mapped\r\n");
+  // The outfile is a pipe.
   EXPECT_EQ(run_in(dir, {"shrink-under-mapping", "in.txt", "pipe", "overwrite"}).out, "not mapped\r\n");
   // Standard output that writes over a file's old bytes, or is the infile.
   EXPECT_EQ(run_shell(dir, "\"$0\" shrink-under-mapping in.txt -s create 1<>other.txt; cat other.txt").out,

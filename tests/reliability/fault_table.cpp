@@ -44,6 +44,7 @@ const fault_table& posix_fault_table() {
               {"mremap", {"ENOMEM"}},
               {"munmap", {"EINVAL"}},
               {"madvise", {"EINVAL", "EAGAIN"}},
+              {"mprotect", {"ENOMEM", "EACCES"}},
           },
       .ridden_out = {"EINTR", "EAGAIN", "SHORT"},
       .console_line_calls = {"writev"},

@@ -192,15 +192,39 @@ TEST(Survey, ZeroByteCountAndKeptPositions) {
   EXPECT_FALSE(s.positions_complete);
 
   // Kept while few enough, then counted alone.
-  s = survey(text, "a", true, 100000);
+  s = survey(text, "a", true, 200000);
   EXPECT_EQ(s.count, 100000);
   EXPECT_TRUE(s.positions_complete);
   ASSERT_EQ(vop::occurrence_positions.size(), 100000u);
   EXPECT_EQ(vop::occurrence_positions[99999], 199998);
-  s = survey(text, "a", true, 99999);
+  s = survey(text, "a", true, 50000);
   EXPECT_EQ(s.count, 100000);
   EXPECT_FALSE(s.positions_complete);
   EXPECT_TRUE(vop::occurrence_positions.empty());
+}
+
+// Counted without positions (one- and two-byte finds, where the prefilter
+// needs no verification) or through scratch room (longer ones), over runs
+// that cross the search's stretches: the same count as the plain replace.
+TEST(Survey, CountsWithoutKeepingAsThePlainReplaceDoes) {
+  std::mt19937 rng(11);
+  std::string data;
+  while (data.size() < 300000) data += std::string(1 + rng() % 90, "aAb"[rng() % 3]) + "b";
+  for (const std::string find : {"a", "aa", "ab", "ba", "aab", "bbbbbbbbb"}) {
+    for (const bool fold_case : {false, true}) {
+      std::int64_t expected = 0;
+      plain_replace(data, find, "", fold_case, expected);
+      const std::string wanted = fold_case ? lowered(find) : find;
+      vop::stream_job job;
+      job.data = u8(data);
+      job.data_length = static_cast<std::int32_t>(data.size());
+      job.find = u8(wanted);
+      job.find_length = static_cast<std::int32_t>(wanted.size());
+      job.fold = fold_case ? vop::fold_table() : nullptr;
+      EXPECT_EQ(vop::survey_data(job, false, 0, vop::occurrence_positions).count, expected)
+          << find << (fold_case ? " folded" : "");
+    }
+  }
 }
 
 }  // namespace
