@@ -21,9 +21,11 @@ bool zero_bytes_refused = false;
 
 namespace {
 
-// Without -p the occurrences are kept only while they are this few; past
-// that the pass searches again instead, which costs less than the memory.
-constexpr std::int64_t most_positions_kept = 1 << 20;
+// Without -p the occurrences are kept, packed, only while they take this
+// little room (text has about two bytes for each); past that the pass
+// searches again instead, which costs less than the memory.
+constexpr std::int64_t most_packed_bytes = std::int64_t{8} << 20;
+packed_positions packed_occurrences;
 
 [[noreturn]] void out_of_memory() { fatal_error("Memory allocation/write error."); }
 
@@ -66,10 +68,16 @@ std::int64_t survey_before_writing(stream_job& job, const std::string& outfile) 
   if (!count_wanted && !zero_bytes_refused) return -1;
   stream_job looked_at = job;
   if (!count_wanted) looked_at.find_length = 0;
+  kept_positions kept;
+  if (positions_wanted) {
+    kept.all = &occurrence_positions;
+  } else {
+    kept.packed = &packed_occurrences;
+    kept.packed_limit = most_packed_bytes;
+  }
   data_survey survey;
   try {
-    survey =
-        survey_data(looked_at, zero_bytes_refused, positions_wanted ? -1 : most_positions_kept, occurrence_positions);
+    survey = survey_data(looked_at, zero_bytes_refused, kept);
   } catch (const std::bad_alloc&) {
     // The occurrence list could not grow.
     out_of_memory();
@@ -80,7 +88,13 @@ std::int64_t survey_before_writing(stream_job& job, const std::string& outfile) 
     refuse_binary_input();
   }
   if (!count_wanted) return -1;
-  if (survey.positions_complete) job.positions = &occurrence_positions;
+  if (survey.positions_complete) {
+    if (positions_wanted) {
+      job.positions = &occurrence_positions;
+    } else {
+      job.packed = &packed_occurrences;
+    }
+  }
   return survey.count;
 }
 

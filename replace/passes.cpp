@@ -2,6 +2,7 @@
 // small buffer, which stays in the cache, and handed on as each piece fills.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "replace/search.h"
@@ -63,7 +64,11 @@ struct piece_target {
 class position_source {
  public:
   explicit position_source(const stream_job& job) : list_(job.positions) {
-    if (list_ == nullptr) scan_ = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
+    if (job.packed != nullptr) {
+      packed_.emplace(*job.packed);
+    } else if (list_ == nullptr) {
+      scan_ = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
+    }
   }
 
   // The occurrences that begin before until and were not given yet.
@@ -76,13 +81,18 @@ class position_source {
       return {list_->data() + first, given_ - first};
     }
     batch_.clear();
-    scan_until(scan_, until, batch_);
+    if (packed_) {
+      packed_->before(until, batch_);
+    } else {
+      scan_until(scan_, until, batch_);
+    }
     return batch_;
   }
 
  private:
   const std::vector<std::int32_t>* list_;
   std::size_t given_ = 0;
+  std::optional<packed_positions::reader> packed_;
   occurrence_scan scan_;
   std::vector<std::int32_t> batch_;
 };
@@ -221,45 +231,50 @@ std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, st
   return static_cast<std::int32_t>(out.written);
 }
 
-data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t keep_at_most,
-                        std::vector<std::int32_t>& positions) {
+data_survey survey_data(const stream_job& job, bool test_for_zero, const kept_positions& kept) {
   data_survey survey;
-  positions.clear();
   const bool searching = job.find_length > 0;
   occurrence_scan scan;
   if (searching) scan = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
-  // A limited list gets its room at once and is given up before it would
+  if (kept.all != nullptr) kept.all->clear();
+  // A packed list gets its room at once and is given up before it would
   // outgrow it, so it never moves (and never holds two copies).
-  bool keeping = searching;
-  const bool limited = keep_at_most >= 0;
-  if (keeping && limited)
-    positions.reserve(
-        static_cast<std::size_t>(std::min<std::int64_t>(keep_at_most, job.data_length / job.find_length + 1)));
-  std::vector<std::int32_t> scratch;
+  bool packing = searching && kept.packed != nullptr;
+  if (packing) {
+    kept.packed->clear();
+    kept.packed->reserve_bytes(kept.packed_limit);
+  }
+  std::vector<std::int32_t> batch;
   for (std::int64_t start = 0; start < job.data_length;) {
     const std::int64_t end = std::min<std::int64_t>(job.data_length, start + search_stretch);
     if (test_for_zero && std::memchr(job.data + start, 0, static_cast<std::size_t>(end - start)) != nullptr) {
       survey.zero_byte = true;
       return survey;
     }
-    if (searching) {
-      const std::int64_t most_in_stretch = (end - start) / job.find_length + 1;
-      if (keeping && limited && static_cast<std::int64_t>(positions.size()) + most_in_stretch > keep_at_most) {
+    if (searching && kept.all != nullptr) {
+      const std::size_t before = kept.all->size();
+      scan_until(scan, end, *kept.all);
+      survey.count += static_cast<std::int64_t>(kept.all->size() - before);
+    } else if (packing) {
+      // Six bytes for each occurrence the stretch can hold at most.
+      const std::int64_t most_bytes = ((end - start) / job.find_length + 1) * 6;
+      if (kept.packed->bytes() + most_bytes > kept.packed_limit) {
         // Too many to keep: counting alone from here on, and the memory back.
-        keeping = false;
-        std::vector<std::int32_t>().swap(positions);
-      }
-      if (keeping) {
-        const std::size_t before = positions.size();
-        scan_until(scan, end, positions);
-        survey.count += static_cast<std::int64_t>(positions.size() - before);
+        packing = false;
+        kept.packed->clear();
+        survey.count += count_until(scan, end, batch);
       } else {
-        survey.count += count_until(scan, end, scratch);
+        batch.clear();
+        scan_until(scan, end, batch);
+        kept.packed->append(batch);
+        survey.count += static_cast<std::int64_t>(batch.size());
       }
+    } else if (searching) {
+      survey.count += count_until(scan, end, batch);
     }
     start = end;
   }
-  survey.positions_complete = searching && keeping;
+  survey.positions_complete = searching && (kept.all != nullptr || packing);
   return survey;
 }
 

@@ -1,6 +1,8 @@
 // Prefiltering sixteen positions per instruction. The SSE2 instructions are a
 // compiler feature (every x86-64 target has them); elsewhere the portable
 // kernel does the work.
+#include <cstring>
+
 #include "replace/prefilter_common.h"
 
 #if defined(__SSE2__)
@@ -184,6 +186,35 @@ std::int64_t scan_two_bytes(const search_plan& plan, const std::uint8_t* data, s
   return p;
 }
 
+// An exact find operand of up to 16 bytes, compared with the data in one
+// step wherever 16 bytes can be read there: most text finds are that short,
+// and a byte-by-byte comparison costs a branch for every byte.
+class short_find {
+ public:
+  explicit short_find(const search_plan& plan)
+      : length_(plan.find_length), usable_(plan.fold == nullptr && plan.find_length <= 16) {
+    std::uint8_t padded[16] = {};
+    if (usable_) std::memcpy(padded, plan.find, static_cast<std::size_t>(length_));
+    bytes_ = load16(padded);
+    mask_ = length_ >= 16 ? 0xFFFFu : (1u << length_) - 1u;
+  }
+
+  bool usable() const { return usable_; }
+
+  // The offset of the first byte where the 16 bytes at `at` differ from the
+  // find operand, or its length.
+  std::int64_t difference(const std::uint8_t* at) const {
+    const std::uint32_t differing = ~mask_of(_mm_cmpeq_epi8(load16(at), bytes_)) & mask_;
+    return differing == 0 ? length_ : std::countr_zero(differing);
+  }
+
+ private:
+  __m128i bytes_;
+  std::uint32_t mask_;
+  std::int64_t length_;
+  bool usable_;
+};
+
 template <int W>
 std::int64_t prefilter_two_bytes(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                  std::int64_t from, std::vector<std::int32_t>& positions) {
@@ -193,6 +224,9 @@ std::int64_t prefilter_two_bytes(const search_plan& plan, const std::uint8_t* da
   const std::int64_t last = static_cast<std::int64_t>(data_length) - find_length;
   const std::uint8_t* first_at = data + plan.first_offset;
   const std::uint8_t* second_at = data + plan.second_offset;
+  const short_find quick(plan);
+  // Where 16 bytes can still be read from a candidate.
+  const std::int64_t last_quick = quick.usable() ? static_cast<std::int64_t>(data_length) - 16 : -1;
 
   std::int64_t failed_work = 0;
   std::int64_t p = from;
@@ -204,7 +238,7 @@ std::int64_t prefilter_two_bytes(const search_plan& plan, const std::uint8_t* da
     std::int64_t next = p + 32;
     while (candidates != 0) {
       const std::int64_t q = p + std::countr_zero(candidates);
-      const std::int64_t difference = first_difference(plan, data + q);
+      const std::int64_t difference = q <= last_quick ? quick.difference(data + q) : first_difference(plan, data + q);
       if (difference == find_length) {
         positions.push_back(static_cast<std::int32_t>(q));
         const std::int64_t after = q + find_length;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "replace/packed_positions.h"
+
 namespace vop {
 
 // Takes the next piece of the output; false stops the pass (the piece could
@@ -23,9 +25,10 @@ struct stream_job {
   // The replacement; a length of 0 deletes each occurrence.
   const std::uint8_t* replace = nullptr;
   std::int32_t replace_length = 0;
-  // Every occurrence, when the search has kept them; nullptr makes the pass
-  // search again as it goes.
+  // Every occurrence, when the search has kept them (either way); both
+  // nullptr make the pass search again as it goes.
   const std::vector<std::int32_t>* positions = nullptr;
+  const packed_positions* packed = nullptr;
 };
 
 // The room the pass may use past the piece size: the buffer must hold
@@ -42,15 +45,22 @@ std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::in
 struct data_survey {
   bool zero_byte = false;  // when asked for; the rest is then not looked at
   std::int64_t count = 0;
-  // Whether positions holds every occurrence.
+  // Whether the positions asked for were kept, every one of them.
   bool positions_complete = false;
 };
 
+// Where a survey keeps the occurrences it finds: all of them as they are
+// (all), or packed while they take at most packed_limit bytes (packed), or
+// neither (both nullptr).
+struct kept_positions {
+  std::vector<std::int32_t>* all = nullptr;
+  packed_positions* packed = nullptr;
+  std::int64_t packed_limit = 0;
+};
+
 // Tests the data for a zero byte (when asked) and counts the occurrences in
-// the same pass, a stretch at a time, keeping them in positions while there
-// are at most keep_at_most of them (or all with a negative limit). A
-// survey without a find operand only tests for the zero byte.
-data_survey survey_data(const stream_job& job, bool test_for_zero, std::int64_t keep_at_most,
-                        std::vector<std::int32_t>& positions);
+// the same pass, a stretch at a time, keeping them as asked. A survey
+// without a find operand only tests for the zero byte.
+data_survey survey_data(const stream_job& job, bool test_for_zero, const kept_positions& kept);
 
 }  // namespace vop

@@ -57,8 +57,16 @@ bool collect(const std::uint8_t* piece, std::int64_t length) {
 struct stream_case {
   std::string data, find, replace;
   bool fold_case = false;
-  bool keep_list = false;
+  // Where the pass takes the occurrences from: it searches again, or a
+  // survey kept them all or packed.
+  enum { searching, list, packed } source = searching;
 };
+
+const char* source_name(const stream_case& c) {
+  return c.source == stream_case::list ? " list" : c.source == stream_case::packed ? " packed" : " searching";
+}
+
+vop::packed_positions packed;
 
 // Runs the streamed pass with a buffer of exactly piece size + slack (so the
 // address sanitizer sees any write past it) and returns the count.
@@ -75,10 +83,17 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   job.fold = c.fold_case ? vop::fold_table() : nullptr;
   job.replace = u8(c.replace);
   job.replace_length = static_cast<std::int32_t>(c.replace.size());
-  if (c.keep_list) {
-    c.fold_case ? vop::find_folded_occurrences(job.data, job.find, job.data_length, job.find_length)
-                : vop::find_occurrences(job.data, job.find, job.data_length, job.find_length);
-    job.positions = &vop::occurrence_positions;
+  if (c.source != stream_case::searching) {
+    vop::kept_positions kept;
+    if (c.source == stream_case::list) {
+      kept.all = &vop::occurrence_positions;
+      job.positions = kept.all;
+    } else {
+      kept.packed = &packed;
+      kept.packed_limit = std::int64_t{1} << 30;
+      job.packed = &packed;
+    }
+    EXPECT_TRUE(vop::survey_data(job, false, kept).positions_complete);
   }
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(piece_size + vop::piece_slack));
   return vop::stream_replace(job, buffer.data(), piece_size, collect);
@@ -112,10 +127,10 @@ TEST(StreamedPass, AgreesWithAPlainReplaceForAnyPieceSize) {
       c.replace = std::string(lengths[rng() % 5], 'R');
       for (std::size_t k = 0; k < c.replace.size(); ++k) c.replace[k] = static_cast<char>('A' + k % 26);
       c.fold_case = alphabet == "aAbB";
-      c.keep_list = rng() % 2 == 0;
+      c.source = static_cast<decltype(c.source)>(rng() % 3);
       const std::int64_t piece_size = 1 + static_cast<std::int64_t>(rng() % 70);
       SCOPED_TRACE("data \"" + c.data + "\" find \"" + c.find + "\" replace \"" + c.replace + "\" piece " +
-                   std::to_string(piece_size) + (c.keep_list ? " list" : " searching"));
+                   std::to_string(piece_size) + source_name(c));
       expect_streamed_like_plain(c, piece_size);
     }
   }
@@ -134,10 +149,12 @@ TEST(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
       {dense, "ab", "xyz"},
       {dense, "ab", ""},
       {dense, "ba", "Q"},
-      {dense, "ab", "AB", false, true},
+      {dense, "ab", "AB", false, stream_case::list},
+      {dense, "ba", "Q", false, stream_case::packed},
       {sparse, long_find, "y"},
       {sparse, long_find, std::string(3000, 'Y')},
-      {sparse, long_find, std::string(7000, 'Y'), false, true},
+      {sparse, long_find, std::string(7000, 'Y'), false, stream_case::list},
+      {sparse, "h", "", false, stream_case::packed},
       {sparse, "h", "HH"},
       {sparse, "aBc", "!", true},
   };
@@ -165,13 +182,13 @@ TEST(StreamedPass, EmptyOutputHandsOnNothing) {
 }
 
 vop::data_survey survey(const std::string& data, const std::string& find, bool test_for_zero,
-                        std::int64_t keep_at_most) {
+                        const vop::kept_positions& kept = {}) {
   vop::stream_job job;
   job.data = u8(data);
   job.data_length = static_cast<std::int32_t>(data.size());
   job.find = u8(find);
   job.find_length = static_cast<std::int32_t>(find.size());
-  return vop::survey_data(job, test_for_zero, keep_at_most, vop::occurrence_positions);
+  return vop::survey_data(job, test_for_zero, kept);
 }
 
 TEST(Survey, ZeroByteCountAndKeptPositions) {
@@ -180,27 +197,49 @@ TEST(Survey, ZeroByteCountAndKeptPositions) {
   std::string with_zero = text;
   with_zero[150000] = '\0';
 
-  vop::data_survey s = survey(with_zero, "a", true, -1);
-  EXPECT_TRUE(s.zero_byte);
-  s = survey(with_zero, "a", false, -1);
+  EXPECT_TRUE(survey(with_zero, "a", true).zero_byte);
+  vop::data_survey s = survey(with_zero, "a", false);
   EXPECT_FALSE(s.zero_byte);
   EXPECT_EQ(s.count, 99999);
-  s = survey(with_zero, "", true, -1);
-  EXPECT_TRUE(s.zero_byte);
-  s = survey(text, "", true, -1);
+  EXPECT_TRUE(survey(with_zero, "", true).zero_byte);
+  s = survey(text, "", true);
   EXPECT_FALSE(s.zero_byte);
   EXPECT_FALSE(s.positions_complete);
 
-  // Kept while few enough, then counted alone.
-  s = survey(text, "a", true, 200000);
+  s = survey(text, "a", true, {.all = &vop::occurrence_positions});
   EXPECT_EQ(s.count, 100000);
   EXPECT_TRUE(s.positions_complete);
   ASSERT_EQ(vop::occurrence_positions.size(), 100000u);
   EXPECT_EQ(vop::occurrence_positions[99999], 199998);
-  s = survey(text, "a", true, 50000);
+
+  // Packed while they take little room, then counted alone.
+  vop::packed_positions packed;
+  s = survey(text, "a", true, {.packed = &packed, .packed_limit = 1 << 20});
+  EXPECT_EQ(s.count, 100000);
+  EXPECT_TRUE(s.positions_complete);
+  EXPECT_EQ(packed.bytes(), 200000);
+  s = survey(text, "a", true, {.packed = &packed, .packed_limit = 100000});
   EXPECT_EQ(s.count, 100000);
   EXPECT_FALSE(s.positions_complete);
-  EXPECT_TRUE(vop::occurrence_positions.empty());
+  EXPECT_EQ(packed.bytes(), 0);
+}
+
+// Distances that fit two bytes and distances that do not, read back in
+// steps that end anywhere.
+TEST(PackedPositions, GiveBackWhatWasAppended) {
+  const std::vector<std::int32_t> positions = {0,        1,        65534,     65535 + 65534, 65535 + 65534 + 65535,
+                                               70000000, 70000001, 2147483000};
+  vop::packed_positions list;
+  list.append(std::span(positions).first(3));
+  list.append(std::span(positions).subspan(3));
+  EXPECT_EQ(list.bytes(), 2 * (4 + 4 * 3));
+  vop::packed_positions::reader reader(list);
+  std::vector<std::int32_t> back;
+  for (const std::int64_t until : {0LL, 1LL, 2LL, 65535LL, 70000001LL, 70000001LL, 2147483647LL}) {
+    reader.before(until, back);
+    for (const std::int32_t p : back) EXPECT_LT(p, until);
+  }
+  EXPECT_EQ(back, positions);
 }
 
 // Counted without positions (one- and two-byte finds, where the prefilter
@@ -221,8 +260,7 @@ TEST(Survey, CountsWithoutKeepingAsThePlainReplaceDoes) {
       job.find = u8(wanted);
       job.find_length = static_cast<std::int32_t>(wanted.size());
       job.fold = fold_case ? vop::fold_table() : nullptr;
-      EXPECT_EQ(vop::survey_data(job, false, 0, vop::occurrence_positions).count, expected)
-          << find << (fold_case ? " folded" : "");
+      EXPECT_EQ(vop::survey_data(job, false, {}).count, expected) << find << (fold_case ? " folded" : "");
     }
   }
 }
