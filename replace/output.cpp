@@ -1,5 +1,6 @@
 #include "replace/output.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/option_list.h"
@@ -40,8 +41,13 @@ void end_with(write_outcome outcome, const std::string& outfile) {
   }
 }
 
-std::uint8_t* piece_buffer() {
-  std::uint8_t* buffer = alloc_block(output_piece_size + piece_slack);
+// A small input needs no more than a piece its own size.
+std::int64_t piece_size_for(const stream_job& job) {
+  return std::min<std::int64_t>(output_piece_size, std::max<std::int64_t>(job.data_length, 4096));
+}
+
+std::uint8_t* piece_buffer(std::int64_t piece_size) {
+  std::uint8_t* buffer = alloc_block(piece_size + piece_slack);
   if (buffer == nullptr) fatal_error("Memory allocation/write error.");
   return buffer;
 }
@@ -59,8 +65,9 @@ bool to_console(const std::uint8_t* piece, std::int64_t length) {
 }
 
 std::int64_t write_to_standard_output(const stream_job& job) {
-  std::uint8_t* buffer = piece_buffer();
-  const std::int64_t count = stream_replace(job, buffer, output_piece_size, to_console);
+  const std::int64_t piece_size = piece_size_for(job);
+  std::uint8_t* buffer = piece_buffer(piece_size);
+  const std::int64_t count = stream_replace(job, buffer, piece_size, to_console);
   if (console_taken) close_console();
   // The reports would claim a run whose output never arrived.
   if (count < 0) fatal_error("Can not write the output data.");
@@ -78,9 +85,10 @@ bool to_outfile(const std::uint8_t* piece, std::int64_t length) {
 }
 
 std::int64_t write_to_outfile(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
-  std::uint8_t* buffer = piece_buffer();
+  const std::int64_t piece_size = piece_size_for(job);
+  std::uint8_t* buffer = piece_buffer(piece_size);
   end_with(open_outfile(outfile, chosen_mode(), output_length), outfile);
-  const std::int64_t count = stream_replace(job, buffer, output_piece_size, to_outfile);
+  const std::int64_t count = stream_replace(job, buffer, piece_size, to_outfile);
   if (count < 0) end_with(piece_outcome, outfile);
   // The output was made from what the input held; it goes in place only if
   // that was all of it.

@@ -242,7 +242,8 @@ data_survey survey_data(const stream_job& job, bool test_for_zero, const kept_po
   bool packing = searching && kept.packed != nullptr;
   if (packing) {
     kept.packed->clear();
-    kept.packed->reserve_bytes(kept.packed_limit);
+    kept.packed->reserve_bytes(
+        std::min<std::int64_t>(kept.packed_limit, (std::int64_t{job.data_length} / job.find_length + 1) * 6));
   }
   std::vector<std::int32_t> batch;
   for (std::int64_t start = 0; start < job.data_length;) {
