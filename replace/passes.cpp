@@ -193,6 +193,20 @@ std::int64_t overwrite(const stream_job& job, std::uint8_t* buffer, std::int64_t
   return count;
 }
 
+// A byte for a byte, where no occurrence was kept: each piece is the data
+// translated.
+std::int64_t translate(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
+  const search_plan plan = make_search_plan(job.find, 1, job.fold);
+  std::int64_t count = 0;
+  for (std::int64_t start = 0; start < job.data_length;) {
+    const std::int64_t end = std::min<std::int64_t>(job.data_length, start + piece_size);
+    count += translate_bytes_wide(plan, job.data + start, end - start, buffer, job.replace[0]);
+    if (!sink(buffer, end - start)) return -1;
+    start = end;
+  }
+  return count;
+}
+
 bool keep_piece(const std::uint8_t*, std::int64_t) { return true; }
 
 }  // namespace
@@ -204,6 +218,8 @@ std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_lengt
 }
 
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
+  if (job.find_length == 1 && job.replace_length == 1 && job.positions == nullptr && job.packed == nullptr)
+    return translate(job, buffer, piece_size, sink);
   if (job.replace_length > 0 && job.replace_length == job.find_length) return overwrite(job, buffer, piece_size, sink);
   piece_target out{buffer, piece_size + piece_slack, piece_size, sink};
   return rebuild(job, out);

@@ -32,4 +32,16 @@ std::int64_t prefilter_and_verify_portable(const search_plan& plan, const std::u
   return p;
 }
 
+std::int64_t translate_bytes_portable(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
+                                      std::uint8_t* out, std::uint8_t byte) {
+  const std::uint8_t find_byte = plan.find[0];
+  std::int64_t found = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const bool hit = (plan.fold == nullptr ? data[i] : plan.fold[data[i]]) == find_byte;
+    out[i] = hit ? byte : data[i];
+    found += hit ? 1 : 0;
+  }
+  return found;
+}
+
 }  // namespace vop

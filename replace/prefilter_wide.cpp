@@ -290,6 +290,27 @@ std::int64_t count_with_width(const search_plan& plan, const std::uint8_t* data,
   return scan_two_bytes<W>(plan, data, data_length, from, found);
 }
 
+template <int W>
+std::int64_t translate_with_width(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
+                                  std::uint8_t* out, std::uint8_t byte) {
+  const wide_class<W> wanted(plan.first_class);
+  const __m128i with = _mm_set1_epi8(static_cast<char>(byte));
+  std::int64_t found = 0;
+  std::int64_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    std::uint64_t hits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = load16(data + i + 16 * k);
+      const __m128i hit = wanted.match(bytes);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16 * k),
+                       _mm_or_si128(_mm_and_si128(hit, with), _mm_andnot_si128(hit, bytes)));
+      hits |= static_cast<std::uint64_t>(mask_of(hit)) << (16 * k);
+    }
+    found += count_bits(hits);
+  }
+  return found + translate_bytes_portable(plan, data + i, count - i, out + i, byte);
+}
+
 int width_of(const search_plan& plan) {
   return plan.first_class.count > plan.second_class.count ? plan.first_class.count : plan.second_class.count;
 }
@@ -313,7 +334,21 @@ std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8
   return prefilter_with_width<4>(plan, data, data_length, from, positions);
 }
 
+std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
+                                  std::uint8_t* out, std::uint8_t byte) {
+  if (!plan_can_prefilter(plan)) return translate_bytes_portable(plan, data, count, out, byte);
+  const int width = width_of(plan);
+  if (width <= 1) return translate_with_width<1>(plan, data, count, out, byte);
+  if (width == 2) return translate_with_width<2>(plan, data, count, out, byte);
+  return translate_with_width<4>(plan, data, count, out, byte);
+}
+
 #else
+
+std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
+                                  std::uint8_t* out, std::uint8_t byte) {
+  return translate_bytes_portable(plan, data, count, out, byte);
+}
 
 std::int64_t count_without_positions(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t,
                                      std::int64_t&) {

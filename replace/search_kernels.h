@@ -55,6 +55,15 @@ std::int64_t prefilter_and_verify_portable(const search_plan& plan, const std::u
 std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                      std::int64_t from, std::int64_t& count);
 
+// For a find operand of one byte that is replaced by one byte: copies count
+// bytes from data to out with each occurrence replaced by `byte`, and
+// returns how many there were. No position is ever looked for: every byte
+// is one or is not.
+std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
+                                  std::uint8_t* out, std::uint8_t byte);
+std::int64_t translate_bytes_portable(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
+                                      std::uint8_t* out, std::uint8_t byte);
+
 // Linear time in every case, independent of the data.
 void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,
                     std::vector<std::int32_t>& positions);
