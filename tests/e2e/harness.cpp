@@ -37,8 +37,8 @@ e2e_case& e2e_case::file(std::string name, std::string bytes) {
   return *this;
 }
 
-e2e_case& e2e_case::file(file_spec spec) {
-  files_before.push_back(std::move(spec));
+e2e_case& e2e_case::file(file_spec entry) {
+  files_before.push_back(std::move(entry));
   return *this;
 }
 

@@ -68,7 +68,7 @@ struct e2e_case {
   e2e_case& without_handles(std::string which);
   e2e_case& dir(std::string name);
   e2e_case& file(std::string name, std::string bytes);
-  e2e_case& file(file_spec spec);
+  e2e_case& file(file_spec entry);
   e2e_case& prepare(std::function<void(const temp_dir&)> step);
   e2e_case& prints(std::string out);
   e2e_case& exits(int code);
