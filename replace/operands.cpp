@@ -18,13 +18,11 @@ std::string_view trim_blanks(std::string_view field) {
   return field;
 }
 
-[[noreturn]] void refuse_range(std::string_view field) {
-  fatal_error("The value: \"" + std::string(field) + "\" is not allowed. Must be from 0 to 255.");
+std::string out_of_range_message(std::string_view field) {
+  return "The value: \"" + std::string(field) + "\" is not allowed. Must be from 0 to 255.";
 }
 
-[[noreturn]] void refuse_invalid(std::string_view field) {
-  fatal_error("Invalid value: \"" + std::string(field) + "\"");
-}
+std::string invalid_value_message(std::string_view field) { return "Invalid value: \"" + std::string(field) + "\""; }
 
 bool byte_lists_selected() { return option_given('A'); }
 
@@ -54,8 +52,8 @@ operand build_operand(std::string_view text) {
 
 }  // namespace
 
-std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
-  std::int32_t count = 0;
+byte_list_reading read_byte_list(std::string_view text, std::uint8_t* target) {
+  byte_list_reading reading;
   std::size_t field_start = 0;
   while (field_start <= text.size()) {
     const std::size_t comma = text.find(',', field_start);
@@ -65,16 +63,28 @@ std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
     if (field.empty()) break;
 
     const std::int64_t value = parse_number(field);
-    if (value < 0 || value > 255) refuse_range(field);
+    if (value < 0 || value > 255) {
+      reading.refusal = out_of_range_message(field);
+      break;
+    }
     // Only a field of zeros is the byte 0; anything else that reads as 0
     // (letters, "$0", "-0", "0x41") is a typing mistake.
-    if (value == 0 && field.find_first_not_of('0') != std::string_view::npos) refuse_invalid(field);
+    if (value == 0 && field.find_first_not_of('0') != std::string_view::npos) {
+      reading.refusal = invalid_value_message(field);
+      break;
+    }
 
-    target[count++] = static_cast<std::uint8_t>(value);
+    target[reading.count++] = static_cast<std::uint8_t>(value);
     if (comma == std::string_view::npos) break;
     field_start = comma + 1;
   }
-  return count;
+  return reading;
+}
+
+std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
+  const byte_list_reading reading = read_byte_list(text, target);
+  if (!reading.refusal.empty()) fatal_error(reading.refusal);
+  return reading.count;
 }
 
 operand build_find_operand(std::string_view find_text) {

@@ -4,6 +4,7 @@
 #   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   the benchmarks (built, not run) when Google Benchmark is on the machine,
 #   the output check of the benchmark script against the peer tools installed,
+#   the fuzz targets for 30 s each (clang, libFuzzer),
 #   and the Windows build (mingw-w64) under Wine when those are on the machine;
 #   then the manual page, cmake --install and the .deb and .zip packages.
 # Warnings are errors here, so a warning under either compiler fails the run.
@@ -50,6 +51,10 @@ echo "== the peer tools on the benchmark corpora write the release build's bytes
 compare_dir=$(mktemp -d)
 python3 bench/compare --check --size 1 --timeout 30 --cpus none --dir "$compare_dir" build/release/vop
 rm -rf "$compare_dir"
+
+# Each fuzz target for a bounded time from its seed corpus; any crash, leak,
+# sanitizer report or divergence from its reference fails the run.
+bash tools/fuzz.sh 30
 
 echo "== Windows build and tests under Wine"
 if [ -f tools/win32-tests.sh ]; then
