@@ -1,5 +1,6 @@
-// The whole pass as a run makes it, the look at the data before writing and
-// the streamed output in pieces, over a window of the data, against a plain
+// The whole pass as a run makes it, the look at the data before writing
+// (keeping the positions as they are, packed, or not at all) and the
+// streamed output in pieces, over a window of the data, against a plain
 // whole-buffer replace: the same output bytes, the same count, the same
 // zero-byte finding, and pieces that stop when their receiver fails.
 #include "fuzz_support.h"
@@ -15,10 +16,13 @@ struct run_choices {
   bool folding = false;
   bool test_for_zero = false;
   // 0: no look before writing (the pass searches as it goes); 1: the
-  // zero-byte test alone; 2: the count as well, keeping the positions while
-  // there are at most keep_at_most of them.
+  // zero-byte test alone; 2: the count as well, keeping the positions as
+  // `keeping` says.
   int survey = 0;
-  std::int64_t keep_at_most = -1;
+  // 0: every position as it is (as for -p); 1: packed, while they take at
+  // most packed_limit bytes; 2: none.
+  int keeping = 0;
+  std::int64_t packed_limit = 0;
   std::int64_t piece_size = 1;
   // The piece the receiver fails to take (counted from 0), or -1.
   std::int64_t failing_piece = -1;
@@ -75,14 +79,24 @@ pass_result program_pass(const std::vector<std::uint8_t>& data, std::int32_t win
 
   pass_result result;
   std::vector<std::int32_t> positions;
+  vop::packed_positions packed;
   if (how.survey > 0) {
     vop::stream_job looked_at = job;
     if (how.survey == 1) looked_at.find_length = 0;
-    const vop::data_survey survey = vop::survey_data(looked_at, how.test_for_zero, how.keep_at_most, positions);
+    vop::kept_positions kept;
+    if (how.keeping == 0) kept.all = &positions;
+    if (how.keeping == 1) {
+      kept.packed = &packed;
+      kept.packed_limit = how.packed_limit;
+    }
+    const vop::data_survey survey = vop::survey_data(looked_at, how.test_for_zero, kept);
     result.zero_byte = survey.zero_byte;
     if (survey.zero_byte) return result;
     result.surveyed_count = survey.count;
-    if (survey.positions_complete) job.positions = &positions;
+    if (survey.positions_complete) {
+      if (how.keeping == 0) job.positions = &positions;
+      if (how.keeping == 1) job.packed = &packed;
+    }
   }
   // Exactly the room the pass may use, so that a write past it is caught.
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(how.piece_size + vop::piece_slack));
@@ -134,7 +148,9 @@ run_choices chosen_run(FuzzedDataProvider& input) {
   how.folding = input.ConsumeBool();
   how.test_for_zero = input.ConsumeBool();
   how.survey = input.ConsumeIntegralInRange(0, 2);
-  how.keep_at_most = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int64_t>(-1, 8) : 1 << 20;
+  how.keeping = input.ConsumeIntegralInRange(0, 2);
+  // A small limit gives the packed list up part of the way through.
+  how.packed_limit = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int64_t>(0, 4096) : std::int64_t{8} << 20;
   how.piece_size = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int64_t>(1, 64)
                                        : input.ConsumeIntegralInRange<std::int64_t>(1, 1 << 17);
   how.failing_piece = input.ConsumeIntegralInRange(0, 7) == 0 ? input.ConsumeIntegralInRange(0, 16) : -1;
@@ -161,12 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const pass_result got = program_pass(block, window, find, replace, how);
   const pass_result expected = plain_replace(windowed, find, replace, how.folding);
   auto fail = [&](const std::string& what) {
-    fuzz::diverged(what + (how.folding ? " (folded)" : "") + ", survey " + std::to_string(how.survey) + ", pieces of " +
-                   std::to_string(how.piece_size) + ", window " + std::to_string(window) + " of " +
-                   std::to_string(data.size()) + "\n  data " + fuzz::shown(data) + "\n  find " + fuzz::shown(find) +
-                   "\n  replace " + fuzz::shown(replace) + "\n  got " + std::to_string(got.count) + " " +
-                   fuzz::shown(got.output) + "\n  expected " + std::to_string(expected.count) + " " +
-                   fuzz::shown(expected.output));
+    fuzz::diverged(what + (how.folding ? " (folded)" : "") + ", survey " + std::to_string(how.survey) + ", keeping " +
+                   std::to_string(how.keeping) + ", pieces of " + std::to_string(how.piece_size) + ", window " +
+                   std::to_string(window) + " of " + std::to_string(data.size()) + "\n  data " + fuzz::shown(data) +
+                   "\n  find " + fuzz::shown(find) + "\n  replace " + fuzz::shown(replace) + "\n  got " +
+                   std::to_string(got.count) + " " + fuzz::shown(got.output) + "\n  expected " +
+                   std::to_string(expected.count) + " " + fuzz::shown(expected.output));
   };
 
   if (how.survey > 0 && how.test_for_zero) {
