@@ -12,6 +12,8 @@
 # the machine has cores. New inputs are kept in build/fuzz/corpus/<target>,
 # so a later run goes on from there; crash inputs land in
 # build/fuzz/artifacts/. The last lines give the executions each target ran.
+# VOP_FUZZ_BUILD names another build folder than build/fuzz, so that a long
+# run can go on while the test command runs its short one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,10 +32,10 @@ done
 
 cores=$(nproc 2>/dev/null || echo 2)
 echo "== fuzz targets: $* ($seconds s each, $processes process(es) per target unless given)"
-cmake --preset fuzz -DVOP_WERROR=ON >/dev/null
-cmake --build --preset fuzz -j "$cores"
+build=${VOP_FUZZ_BUILD:-build/fuzz}
+cmake --preset fuzz -B "$build" -DVOP_WERROR=ON >/dev/null
+cmake --build "$build" -j "$cores"
 
-build=build/fuzz
 logs=$build/logs
 rm -rf "$logs"
 mkdir -p "$logs" "$build/artifacts"
