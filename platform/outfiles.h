@@ -10,7 +10,19 @@
 
 namespace vop {
 
-enum class write_outcome { written, cannot_create, cannot_write, already_exists };
+enum class write_outcome {
+  written,
+  cannot_create,
+  cannot_write,
+  already_exists,
+  // The outfile is written where it stands, which needs the output's length
+  // before the first byte; nothing was changed.
+  length_needed,
+};
+
+// The length given to open_outfile when the output's length is not known
+// before it is written.
+inline constexpr std::int64_t length_unknown = -1;
 
 enum class outfile_mode {
   // A new file. A file of that name that appears while the run works is
@@ -22,16 +34,16 @@ enum class outfile_mode {
   append,
 };
 
-// Readies the outfile for an output of exactly length bytes, which then
-// arrives through write_outfile in order and is put in place by
-// close_outfile. Nothing is visible under the outfile's name before
+// Readies the outfile for an output of exactly length bytes (or of any
+// length, with length_unknown), which then arrives through write_outfile in
+// order and is put in place by close_outfile. Nothing is visible under the outfile's name before
 // close_outfile succeeds, except where the system allows no other way (a
 // device, a pipe, a file with several names), and an append.
 write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length);
 
 // The next piece of the output; the bytes need not stay valid after the call.
 // On failure the outfile is already back as it was and no further call is
-// made. More bytes than announced is a failure.
+// made. More bytes than announced (when announced) is a failure.
 write_outcome write_outfile(const std::uint8_t* data, std::int64_t count);
 
 // After the last piece: the complete output in place under the outfile's

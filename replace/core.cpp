@@ -6,6 +6,7 @@
 #include "common/sizes.h"
 #include "platform/input_map.h"
 #include "platform/memory.h"
+#include "platform/outfiles.h"
 #include "platform/process.h"
 #include "replace/fold_table.h"
 #include "replace/operands.h"
@@ -47,13 +48,12 @@ stream_job job_for(const std::uint8_t* data, const operand& find, const operand&
   return job;
 }
 
-// An outfile is made for its exact length; standard output only needs to
-// know that the output stays within the largest size, which the count
-// decides only where the most occurrences the data can hold would pass it.
-bool length_needs_count(const stream_job& job, bool to_standard_output) {
-  if (job.replace_length == job.find_length) return false;
-  if (!to_standard_output) return true;
-  if (job.replace_length < job.find_length) return false;
+// The output must be known to stay within the largest size before it is
+// written, which the count decides only where the most occurrences the data
+// can hold would pass it. An outfile that needs its exact length first asks
+// for the count when it is opened.
+bool length_needs_count(const stream_job& job) {
+  if (job.replace_length <= job.find_length) return false;
   const std::int64_t most = job.data_length / job.find_length;
   return output_length_for(job.data_length, job.find_length, job.replace_length, most) > largest_size;
 }
@@ -62,9 +62,9 @@ bool length_needs_count(const stream_job& job, bool to_standard_output) {
 // first: that it holds no zero byte, the count that sizes an output of
 // another length, and the positions -p reports. What it keeps of the
 // positions spares the pass the search.
-std::int64_t survey_before_writing(stream_job& job, const std::string& outfile) {
+std::int64_t survey_before_writing(stream_job& job) {
   const bool positions_wanted = option_given('p');
-  const bool count_wanted = positions_wanted || length_needs_count(job, names_standard_output(outfile));
+  const bool count_wanted = positions_wanted || length_needs_count(job);
   if (!count_wanted && !zero_bytes_refused) return -1;
   stream_job looked_at = job;
   if (!count_wanted) looked_at.find_length = 0;
@@ -116,8 +116,8 @@ void search_and_replace(const std::uint8_t* data, const std::string& find_text, 
 
   // An output as long as the data needs no count before it is written, and
   // standard output rarely does.
-  const std::int64_t count_found = survey_before_writing(job, outfile);
-  std::int64_t output_length = -1;
+  const std::int64_t count_found = survey_before_writing(job);
+  std::int64_t output_length = length_unknown;
   if (count_found >= 0) {
     output_length = output_length_for(data_size, find.length, replace.length, count_found);
   } else if (replace.length == find.length) {

@@ -10,6 +10,8 @@
 #include "platform/memory.h"
 #include "platform/outfiles.h"
 #include "platform/process.h"
+#include "replace/search.h"
+#include "replace/stream.h"
 
 namespace vop {
 
@@ -33,6 +35,7 @@ void end_with(write_outcome outcome, const std::string& outfile) {
     case write_outcome::cannot_create:
       fatal_error("Can not create the outfile: \"" + outfile + "\"");
     case write_outcome::cannot_write:
+    case write_outcome::length_needed:
       fatal_error("Can not write the outfile: \"" + outfile + "\"");
     case write_outcome::already_exists:
       // The name was taken while the run worked, as if it had been there at
@@ -87,7 +90,15 @@ bool to_outfile(const std::uint8_t* piece, std::int64_t length) {
 std::int64_t write_to_outfile(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
   const std::int64_t piece_size = piece_size_for(job);
   std::uint8_t* buffer = piece_buffer(piece_size);
-  end_with(open_outfile(outfile, chosen_mode(), output_length), outfile);
+  write_outcome opened = open_outfile(outfile, chosen_mode(), output_length);
+  if (opened == write_outcome::length_needed) {
+    // Counting cannot fail, so it changes no message: the outfile is opened
+    // again, now for its exact length.
+    const data_survey survey = survey_data(job, false, kept_positions{});
+    opened = open_outfile(outfile, chosen_mode(),
+                          output_length_for(job.data_length, job.find_length, job.replace_length, survey.count));
+  }
+  end_with(opened, outfile);
   const std::int64_t count = stream_replace(job, buffer, piece_size, to_outfile);
   if (count < 0) end_with(piece_outcome, outfile);
   // The output was made from what the input held; it goes in place only if

@@ -64,6 +64,13 @@ std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* d
 std::int64_t translate_bytes_portable(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
                                       std::uint8_t* out, std::uint8_t byte);
 
+// The wide kernels run on 32 byte lanes where the processor has them (AVX2),
+// and on 16 otherwise; the choice is made once, at start-up. Turning the
+// wider lanes off (for the tests, which check both) returns whether they are
+// now in use.
+extern bool wide_kernels_use_32_lanes;
+bool use_32_lanes_where_possible(bool wanted);
+
 // Linear time in every case, independent of the data.
 void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,
                     std::vector<std::int32_t>& positions);

@@ -481,7 +481,16 @@ write_outcome undo_in_place() {
 
 write_outcome open_in_place(bool readable) {
   // Without read access the old content cannot be kept, so it is not risked.
-  if (!readable || !lock_exclusively(out.fd)) {
+  if (!readable) {
+    close_quietly(out.fd);
+    return write_outcome::cannot_write;
+  }
+  // The space for the new content is secured before the first byte.
+  if (out.expected == length_unknown) {
+    close_quietly(out.fd);
+    return write_outcome::length_needed;
+  }
+  if (!lock_exclusively(out.fd)) {
     close_quietly(out.fd);
     return write_outcome::cannot_write;
   }
@@ -717,7 +726,7 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
     close_quietly(out.spare_fd);
   }
   reset_state();
-  if (length < 0) return write_outcome::cannot_write;
+  if (length < 0 && length != length_unknown) return write_outcome::cannot_write;
   out.mode = mode;
   out.expected = length;
   bool through_link = false;
@@ -729,7 +738,7 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
 write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
   if (out.way == route::none) return write_outcome::cannot_write;
   // More than was announced would break the space secured and the undo.
-  const bool fits = count >= 0 && count <= out.expected - out.written;
+  const bool fits = count >= 0 && (out.expected == length_unknown || count <= out.expected - out.written);
   bool complete = fits;
   if (complete && count > 0) {
     if (out.way == route::in_place) {
@@ -755,7 +764,7 @@ write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
 write_outcome close_outfile() {
   const route way = out.way;
   if (way == route::none) return write_outcome::cannot_write;
-  if (out.written != out.expected) {
+  if (out.written != out.expected && out.expected != length_unknown) {
     if (way == route::temporary) return give_up_temporary(write_outcome::cannot_write);
     if (way == route::in_place) return undo_in_place();
     return undo_straight_write(write_outcome::cannot_write);

@@ -585,6 +585,9 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
   // A console event before the first console line must find the outfile
   // put back too.
   win32::register_console_event_handler();
+  // Windows writes some outfiles in place only once the temporary file is
+  // written, so the length is always needed first.
+  if (length == length_unknown) return write_outcome::length_needed;
   if (length < 0) return write_outcome::cannot_write;
   current.name = name;
   current.mode = mode;

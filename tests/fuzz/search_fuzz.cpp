@@ -166,16 +166,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   positions two_way;
   vop::two_way_search(plan, block.data(), n, static_cast<std::int64_t>(from), two_way);
   expect_same(c, "two-way search", from, two_way, expected_from);
-  if (m == 1) expect_translated(c, plan, block, from, replacement_byte);
   if (plan.first_class.count == 0 || plan.second_class.count == 0) {
     if (!expected.empty()) fuzz::diverged("a find byte no data byte lowers to, yet an occurrence");
+    if (m == 1) expect_translated(c, plan, block, from, replacement_byte);
     return 0;
   }
-  if (!vop::plan_can_prefilter(plan)) return 0;
-  expect_same(c, "wide prefilter", from, prefilter_then_two_way(vop::prefilter_and_verify_wide, plan, block, from),
-              expected_from);
-  expect_same(c, "portable prefilter", from,
-              prefilter_then_two_way(vop::prefilter_and_verify_portable, plan, block, from), expected_from);
-  expect_counted(c, plan, block, from, expected_from);
+  const bool prefiltering = vop::plan_can_prefilter(plan);
+  if (prefiltering) {
+    expect_same(c, "portable prefilter", from,
+                prefilter_then_two_way(vop::prefilter_and_verify_portable, plan, block, from), expected_from);
+  }
+  // The wide kernels on 16 lanes, and on 32 where the processor has them.
+  for (const bool lanes_32 : {false, true}) {
+    const char* lanes = vop::use_32_lanes_where_possible(lanes_32) ? " (32 lanes)" : " (16 lanes)";
+    if (m == 1) expect_translated(c, plan, block, from, replacement_byte);
+    if (!prefiltering) continue;
+    expect_same(c, std::string("wide prefilter") + lanes, from,
+                prefilter_then_two_way(vop::prefilter_and_verify_wide, plan, block, from), expected_from);
+    expect_counted(c, plan, block, from, expected_from);
+  }
   return 0;
 }

@@ -263,11 +263,44 @@ TEST(Outfile, AnOutputOtherThanAnnouncedIsAFailedWrite) {
 
     temp_dir negative;
     set_up_road(negative, road);
-    EXPECT_EQ(open_outfile(negative.file("out.txt"), road.mode, -1), write_outcome::cannot_write) << road.label;
+    EXPECT_EQ(open_outfile(negative.file("out.txt"), road.mode, -2), write_outcome::cannot_write) << road.label;
     ASSERT_EQ(open_outfile(negative.file("out.txt"), road.mode, 2), write_outcome::written) << road.label;
     EXPECT_EQ(write_outfile(bytes_of("ab"), -2), write_outcome::cannot_write) << road.label;
     expect_as_before(negative, road);
   }
+}
+
+// An output whose length is not known beforehand: what arrives is the whole
+// output, except where the outfile is written in place, which needs the
+// length first and is left as it was.
+TEST(Outfile, AnOutputOfUnknownLength) {
+  for (const outfile_road& road : roads) {
+    temp_dir dir;
+    set_up_road(dir, road);
+    const write_outcome opened = open_outfile(dir.file("out.txt"), road.mode, length_unknown);
+    if (road.twin) {
+      EXPECT_EQ(opened, write_outcome::length_needed) << road.label;
+      expect_as_before(dir, road);
+      ASSERT_EQ(open_outfile(dir.file("out.txt"), road.mode, 6), write_outcome::written) << road.label;
+    } else {
+      ASSERT_EQ(opened, write_outcome::written) << road.label;
+    }
+    EXPECT_EQ(write_outfile(bytes_of("abcd"), 4), write_outcome::written) << road.label;
+    EXPECT_EQ(write_outfile(bytes_of("ef"), 2), write_outcome::written) << road.label;
+    EXPECT_EQ(close_outfile(), write_outcome::written) << road.label;
+    const bool appended = road.mode == outfile_mode::append && road.exists;
+    EXPECT_EQ(dir.read("out.txt"), appended ? "old contentabcdef" : "abcdef") << road.label;
+    if (road.twin) {
+      EXPECT_EQ(dir.read("twin.txt"), "abcdef") << road.label;
+    }
+  }
+
+  // A failed write still puts the outfile back.
+  temp_dir dir;
+  set_up_road(dir, roads[1]);
+  ASSERT_EQ(open_outfile(dir.file("out.txt"), outfile_mode::overwrite, length_unknown), write_outcome::written);
+  EXPECT_EQ(write_outfile(bytes_of("ab"), -2), write_outcome::cannot_write);
+  expect_as_before(dir, roads[1]);
 }
 
 // An outfile left unfinished by its caller is put back before the next one

@@ -53,6 +53,8 @@ const char* outcome_name(vop::write_outcome outcome) {
       return "cannot_write";
     case vop::write_outcome::already_exists:
       return "already_exists";
+    case vop::write_outcome::length_needed:
+      return "length_needed";
   }
   return "?";
 }

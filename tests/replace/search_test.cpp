@@ -192,7 +192,11 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
       vop::two_way_search(plan, block.data(), n, static_cast<std::int64_t>(from), two_way);
       ASSERT_EQ(two_way, expected) << "two-way: data \"" << c.data << "\" find \"" << c.find << "\" from " << from;
 
-      for (const bool wide : {false, true}) {
+      // The portable kernel, then the wide one on 16 lanes and (where the
+      // processor has them) on 32.
+      for (const int kernel : {0, 16, 32}) {
+        const bool wide = kernel > 0;
+        vop::use_32_lanes_where_possible(kernel == 32);
         positions filtered;
         const std::int64_t stop =
             wide ? vop::prefilter_and_verify_wide(plan, block.data(), n, static_cast<std::int64_t>(from), filtered)
@@ -201,8 +205,8 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
           for (std::int32_t p : plain_scan(data.substr(static_cast<std::size_t>(stop)), find))
             filtered.push_back(p + static_cast<std::int32_t>(stop));
         }
-        ASSERT_EQ(filtered, expected) << (wide ? "wide" : "portable") << ": data \"" << c.data << "\" find \"" << c.find
-                                      << "\" from " << from;
+        ASSERT_EQ(filtered, expected) << (wide ? "wide" : "portable") << " " << kernel << ": data \"" << c.data
+                                      << "\" find \"" << c.find << "\" from " << from;
       }
     }
   }
