@@ -24,7 +24,7 @@ constexpr std::int64_t search_stretch = 64 * 1024;
 // may also read past its end, within the source.
 constexpr std::int64_t step = 16;
 constexpr std::int64_t stepped_limit = 2 * step;
-static_assert(piece_slack >= stepped_limit);
+static_assert(piece_slack >= stepped_limit && piece_slack >= replace_overrun);
 
 // The buffer and where its bytes go. A piece is handed on once it reaches
 // piece_size bytes; room is what the buffer holds, at least piece_size.
@@ -69,6 +69,13 @@ class position_source {
     } else if (list_ == nullptr) {
       scan_ = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
     }
+  }
+
+  // A search that goes on from `from`, where the combined kernel left off;
+  // with the prefilter, unless that gave up.
+  position_source(const occurrence_scan& scan, std::int64_t from, bool prefiltering) : list_(nullptr), scan_(scan) {
+    scan_.next = from;
+    scan_.prefiltering = scan_.prefiltering && prefiltering;
   }
 
   // The occurrences that begin before until and were not given yet.
@@ -133,10 +140,31 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
     }
   };
 
-  position_source source(job);
   std::int64_t count = 0;
   std::int64_t read = 0;
-  for (std::int64_t until = 0; until < data_length && !out.failed;) {
+  // Where no occurrence is kept, the search goes along with the copying as
+  // far as the combined kernel can take it.
+  const bool combined = job.positions == nullptr && job.packed == nullptr && short_replacement;
+  occurrence_scan scan;
+  bool prefiltering = true;
+  if (combined) {
+    scan = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
+    while (scan.prefiltering) {
+      const replaced_stretch done = replace_while_searching_wide(scan.plan, data, job.data_length, read, buffer + fill,
+                                                                 piece_size - fill, replacement, replace_length);
+      count += done.count;
+      read = done.next;
+      fill += done.produced;
+      prefiltering = !done.gave_up;
+      if (fill < piece_size) break;
+      out.hand_on(fill);
+      fill = 0;
+      if (out.failed) return -1;
+      if (!prefiltering) break;
+    }
+  }
+  position_source source = combined ? position_source(scan, read, prefiltering) : position_source(job);
+  for (std::int64_t until = read; until < data_length && !out.failed;) {
     until = std::min(data_length, until + search_stretch);
     const auto batch = source.before(until);
     count += static_cast<std::int64_t>(batch.size());

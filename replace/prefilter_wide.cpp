@@ -121,6 +121,17 @@ std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8
   return lanes_16::prefilter_and_verify(plan, data, data_length, from, positions);
 }
 
+replaced_stretch replace_while_searching_wide(const search_plan& plan, const std::uint8_t* data,
+                                              std::int32_t data_length, std::int64_t from, std::uint8_t* out,
+                                              std::int64_t out_stop, const std::uint8_t* replacement,
+                                              std::int64_t replace_length) {
+#if defined(VOP_HAS_LANES_32)
+  if (wide_kernels_use_32_lanes)
+    return lanes_32::replace_while_searching(plan, data, data_length, from, out, out_stop, replacement, replace_length);
+#endif
+  return lanes_16::replace_while_searching(plan, data, data_length, from, out, out_stop, replacement, replace_length);
+}
+
 std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
                                   std::uint8_t* out, std::uint8_t byte) {
   if (!plan_can_prefilter(plan)) return translate_bytes_portable(plan, data, count, out, byte);
@@ -133,6 +144,13 @@ std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* d
 #else
 
 bool wide_kernels_use_32_lanes = false;
+
+replaced_stretch replace_while_searching_wide(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t from,
+                                              std::uint8_t*, std::int64_t, const std::uint8_t*, std::int64_t) {
+  replaced_stretch nothing;
+  nothing.next = from;
+  return nothing;
+}
 
 bool use_32_lanes_where_possible(bool) { return false; }
 

@@ -64,6 +64,26 @@ std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* d
 std::int64_t translate_bytes_portable(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
                                       std::uint8_t* out, std::uint8_t byte);
 
+// The search and the replace pass in one, for a replacement of at most 32
+// bytes, given padded to 32 readable bytes: copies the data from `from` on to
+// out with each occurrence replaced, and stops once out holds at least
+// out_stop bytes, or near the data's end, or (as the prefilter does) where
+// failed candidates cost too much. It may write up to replace_overrun bytes
+// past out_stop. Says where the data was left off (no occurrence begins
+// before it unreplaced) and what was written; without the SSE2
+// instructions it does nothing.
+struct replaced_stretch {
+  std::int64_t next = 0;
+  std::int64_t produced = 0;
+  std::int64_t count = 0;
+  bool gave_up = false;
+};
+inline constexpr std::int64_t replace_overrun = 64 * 32 + 4 * 64;
+replaced_stretch replace_while_searching_wide(const search_plan& plan, const std::uint8_t* data,
+                                              std::int32_t data_length, std::int64_t from, std::uint8_t* out,
+                                              std::int64_t out_stop, const std::uint8_t* replacement,
+                                              std::int64_t replace_length);
+
 // The wide kernels run on 32 byte lanes where the processor has them (AVX2),
 // and on 16 otherwise; the choice is made once, at start-up. Turning the
 // wider lanes off (for the tests, which check both) returns whether they are

@@ -33,7 +33,7 @@ struct stream_job {
 
 // The room the pass may use past the piece size: the buffer must hold
 // piece_size + piece_slack bytes.
-inline constexpr std::int64_t piece_slack = 64;
+inline constexpr std::int64_t piece_slack = 4096;
 
 // Builds the output in the buffer and hands it to sink whenever about
 // piece_size bytes are ready, and the rest at the end (no call for an empty

@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "replace/fold_table.h"
 #include "replace/search.h"
+#include "replace/search_kernels.h"
 #include "replace/stream.h"
 
 namespace {
@@ -161,6 +162,9 @@ run_choices chosen_run(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider input(bytes, size);
+  // The search kernels on 32 lanes (where the processor has them) or on 16,
+  // by the input's length, which leaves the corpus as it reads.
+  vop::use_32_lanes_where_possible(size % 2 == 0);
   const run_choices how = chosen_run(input);
   // The data of the input from the start position on, which is what the
   // buffer holds; the window is its first `window` bytes (at least 1). Data

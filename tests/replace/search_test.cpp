@@ -242,6 +242,80 @@ TEST(FindOccurrences, NearMissesHandOverToTheLinearSearch) {
   EXPECT_EQ(search(data, std::string(998, 'a') + "b"), plain_scan(data, std::string(998, 'a') + "b"));
 }
 
+// The search and the replace pass in one kernel: what it writes up to where
+// it stops is the plain replace of the data it went through, and where it
+// stops no occurrence is cut.
+TEST(SearchKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
+  std::mt19937 rng(9);
+  const std::string alphabets[] = {"ab", "abc", "aAbB", "abcdefghijklmnop"};
+  for (const bool lanes_32 : {false, true}) {
+    vop::use_32_lanes_where_possible(lanes_32);
+    for (const auto& alphabet : alphabets) {
+      for (int i = 0; i < 300; ++i) {
+        const bool fold_case = alphabet == "aAbB";
+        std::string data(200 + rng() % 3000, 'a');
+        for (auto& ch : data) ch = alphabet[rng() % alphabet.size()];
+        const std::string find = random_text(rng, alphabet, 1 + rng() % 6);
+        for (int k = 0; k < 20; ++k) data.replace(rng() % (data.size() - find.size()), find.size(), find);
+        const std::string lowered_find = fold_case ? folded(find) : find;
+        std::string replacement(rng() % 33, 'R');
+        for (std::size_t k = 0; k < replacement.size(); ++k) replacement[k] = static_cast<char>('A' + k % 26);
+        std::string padded = replacement + std::string(32 - replacement.size(), '?');
+        const std::size_t from = rng() % 100;
+        const std::int64_t out_stop = 1 + static_cast<std::int64_t>(rng() % 4000);
+        const vop::search_plan plan = vop::make_search_plan(u8(lowered_find), static_cast<std::int32_t>(find.size()),
+                                                            fold_case ? vop::fold_table() : nullptr);
+        if (!vop::plan_can_prefilter(plan)) continue;
+        std::vector<std::uint8_t> block(data.begin(), data.end());
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(out_stop + vop::replace_overrun));
+        const vop::replaced_stretch done = vop::replace_while_searching_wide(
+            plan, block.data(), static_cast<std::int32_t>(block.size()), static_cast<std::int64_t>(from), out.data(),
+            out_stop, u8(padded), static_cast<std::int64_t>(replacement.size()));
+        SCOPED_TRACE("data \"" + data + "\" find \"" + find + "\" from " + std::to_string(from) + " lanes " +
+                     std::to_string(lanes_32 ? 32 : 16));
+        ASSERT_GE(done.next, static_cast<std::int64_t>(from));
+        // The occurrences from `from` on, as a plain scan finds them.
+        const std::string searched = (fold_case ? folded(data) : data).substr(from);
+        std::string expected;
+        std::int64_t count = 0;
+        std::size_t p = 0;
+        const std::size_t stop = static_cast<std::size_t>(done.next) - from;
+        while (p < stop) {
+          if (searched.compare(p, find.size(), lowered_find) == 0) {
+            ASSERT_LE(p + find.size(), searched.size());
+            expected += replacement;
+            p += find.size();
+            ++count;
+          } else {
+            expected += data[from + p++];
+          }
+        }
+        ASSERT_EQ(p, stop) << "stopped inside an occurrence";
+        EXPECT_EQ(done.count, count);
+        EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), expected);
+        EXPECT_FALSE(done.gave_up);
+      }
+    }
+  }
+}
+
+TEST(SearchKernels, ReplacingWhileSearchingGivesUpOnNearMisses) {
+  std::string data;
+  for (int i = 0; i < 400; ++i) data += std::string(999, 'a') + "b";
+  const std::string find(1000, 'a');
+  const vop::search_plan plan = vop::make_search_plan(u8(find), 1000, nullptr);
+  std::vector<std::uint8_t> block(data.begin(), data.end());
+  std::vector<std::uint8_t> out(data.size() + vop::replace_overrun);
+  const std::string padded(32, 'x');
+  const vop::replaced_stretch done =
+      vop::replace_while_searching_wide(plan, block.data(), static_cast<std::int32_t>(block.size()), 0, out.data(),
+                                        static_cast<std::int64_t>(data.size()), u8(padded), 1);
+  EXPECT_TRUE(done.gave_up);
+  EXPECT_LT(done.next, static_cast<std::int64_t>(data.size()) - 1000);
+  EXPECT_EQ(done.count, 0);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), data.substr(0, static_cast<std::size_t>(done.next)));
+}
+
 TEST(FindOccurrences, PeriodicFindStringsInLongData) {
   std::string data;
   for (int i = 0; i < 20000; ++i) data += "ab";

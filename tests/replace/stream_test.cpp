@@ -8,6 +8,7 @@
 
 #include "replace/fold_table.h"
 #include "replace/search.h"
+#include "replace/search_kernels.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -99,12 +100,17 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   return vop::stream_replace(job, buffer.data(), piece_size, collect);
 }
 
+// With the search kernels on 16 lanes and, where the processor has them, on
+// 32: the pass searches with them as it copies.
 void expect_streamed_like_plain(const stream_case& c, std::int64_t piece_size) {
   std::int64_t count = 0;
   const std::string expected = plain_replace(c.data, c.find, c.replace, c.fold_case, count);
-  ASSERT_EQ(stream(c, piece_size), count);
-  ASSERT_EQ(received, expected);
-  for (const std::int64_t length : piece_lengths) ASSERT_GT(length, 0);
+  for (const bool lanes_32 : {false, true}) {
+    SCOPED_TRACE(vop::use_32_lanes_where_possible(lanes_32) ? "32 lanes" : "16 lanes");
+    ASSERT_EQ(stream(c, piece_size), count);
+    ASSERT_EQ(received, expected);
+    for (const std::int64_t length : piece_lengths) ASSERT_GT(length, 0);
+  }
 }
 
 std::string random_text(std::mt19937& rng, const std::string& alphabet, std::size_t length) {
@@ -145,6 +151,8 @@ TEST(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
   std::string sparse = random_text(rng, "abcdefgh", 300000);
   for (int i = 0; i < 40; ++i) sparse.replace(rng() % (sparse.size() - 3000), 3000, std::string(3000, 'z'));
   const std::string long_find(3000, 'z');
+  std::string near_misses;
+  for (int i = 0; i < 300; ++i) near_misses += std::string(999, 'a') + "b";
   const stream_case cases[] = {
       {dense, "ab", "xyz"},
       {dense, "ab", ""},
@@ -157,6 +165,14 @@ TEST(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
       {sparse, "h", "", false, stream_case::packed},
       {sparse, "h", "HH"},
       {sparse, "aBc", "!", true},
+      // A replacement of the most bytes the pass replaces as it searches,
+      // and one byte more; the find operand at the data's very end.
+      {sparse + "zz", "zz", std::string(32, 'W')},
+      {sparse + "zz", "zz", std::string(33, 'W')},
+      // Near misses everywhere: the combined pass gives up and the linear
+      // search finishes.
+      {near_misses, std::string(1000, 'a'), "!"},
+      {dense, "aba", "-", true},
   };
   for (const auto& c : cases) {
     for (const std::int64_t piece_size : {1000, 65536, 1 << 20}) {
