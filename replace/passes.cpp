@@ -155,12 +155,13 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
       count += done.count;
       read = done.next;
       fill += done.produced;
-      prefiltering = !done.gave_up;
-      if (fill < piece_size) break;
-      out.hand_on(fill);
-      fill = 0;
-      if (out.failed) return -1;
-      if (!prefiltering) break;
+      if (fill >= piece_size) {
+        out.hand_on(fill);
+        fill = 0;
+        if (out.failed) return -1;
+      }
+      if (done.why == replaced_stretch::too_costly) prefiltering = false;
+      if (done.why != replaced_stretch::out_full) break;
     }
   }
   position_source source = combined ? position_source(scan, read, prefiltering) : position_source(job);

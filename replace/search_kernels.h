@@ -68,15 +68,16 @@ std::int64_t translate_bytes_portable(const search_plan& plan, const std::uint8_
 // bytes, given padded to 32 readable bytes: copies the data from `from` on to
 // out with each occurrence replaced, and stops once out holds at least
 // out_stop bytes, or near the data's end, or (as the prefilter does) where
-// failed candidates cost too much. It may write up to replace_overrun bytes
-// past out_stop. Says where the data was left off (no occurrence begins
-// before it unreplaced) and what was written; without the SSE2
-// instructions it does nothing.
+// failed candidates cost too much, or where occurrences are so dense that
+// finding them all first and copying after costs less. It may write up to
+// replace_overrun bytes past out_stop. Says where the data was left off (no
+// occurrence begins before it unreplaced), what was written and why it
+// stopped; without the SSE2 instructions it does nothing.
 struct replaced_stretch {
   std::int64_t next = 0;
   std::int64_t produced = 0;
   std::int64_t count = 0;
-  bool gave_up = false;
+  enum stop { out_full, data_end, too_costly, too_dense } why = data_end;
 };
 inline constexpr std::int64_t replace_overrun = 64 * 32 + 4 * 64;
 replaced_stretch replace_while_searching_wide(const search_plan& plan, const std::uint8_t* data,

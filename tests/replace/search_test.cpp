@@ -293,7 +293,10 @@ TEST(SearchKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
         ASSERT_EQ(p, stop) << "stopped inside an occurrence";
         EXPECT_EQ(done.count, count);
         EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), expected);
-        EXPECT_FALSE(done.gave_up);
+        EXPECT_NE(done.why, vop::replaced_stretch::too_costly);
+        if (done.why == vop::replaced_stretch::out_full) {
+          EXPECT_GE(done.produced, out_stop);
+        }
       }
     }
   }
@@ -310,7 +313,7 @@ TEST(SearchKernels, ReplacingWhileSearchingGivesUpOnNearMisses) {
   const vop::replaced_stretch done =
       vop::replace_while_searching_wide(plan, block.data(), static_cast<std::int32_t>(block.size()), 0, out.data(),
                                         static_cast<std::int64_t>(data.size()), u8(padded), 1);
-  EXPECT_TRUE(done.gave_up);
+  EXPECT_EQ(done.why, vop::replaced_stretch::too_costly);
   EXPECT_LT(done.next, static_cast<std::int64_t>(data.size()) - 1000);
   EXPECT_EQ(done.count, 0);
   EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), data.substr(0, static_cast<std::size_t>(done.next)));
