@@ -7,6 +7,7 @@
 #include "replace/prefilter_common.h"
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -86,29 +87,53 @@ struct lanes {
 #endif
 #endif
 
+// Asked of the processor itself, and only when first needed: the compiler's
+// own feature test runs at every start, and the processor's answer can be
+// slow to come under a virtual machine.
 bool processor_has_lanes_32() {
 #if defined(VOP_HAS_LANES_32)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) return false;
+  constexpr unsigned popcnt = 1u << 23, osxsave = 1u << 27, avx = 1u << 28;
+  if ((c & (popcnt | osxsave | avx)) != (popcnt | osxsave | avx)) return false;
+  // The system must save the wide registers across task switches.
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6u) != 6u) return false;
+  __cpuid_count(7, 0, a, b, c, d);
+  constexpr unsigned bmi = 1u << 3, avx2 = 1u << 5;
+  return (b & (bmi | avx2)) == (bmi | avx2);
 #else
   return false;
 #endif
 }
 
+// Unknown (-1) until a kernel first meets enough data to be worth asking.
+int lanes_32_chosen = -1;
+constexpr std::int64_t lanes_32_worth = 64 * 1024;
+
+// Whether the kernels use 32 lanes for this many bytes: short data runs on 16
+// and leaves the choice open.
+[[maybe_unused]] bool lanes_32_for(std::int64_t length) {
+  if (lanes_32_chosen < 0) {
+    if (length < lanes_32_worth) return false;
+    lanes_32_chosen = processor_has_lanes_32() ? 1 : 0;
+  }
+  return lanes_32_chosen == 1;
+}
+
 }  // namespace
 
-bool wide_kernels_use_32_lanes = processor_has_lanes_32();
-
 bool use_32_lanes_where_possible(bool wanted) {
-  wide_kernels_use_32_lanes = wanted && processor_has_lanes_32();
-  return wide_kernels_use_32_lanes;
+  lanes_32_chosen = wanted && processor_has_lanes_32() ? 1 : 0;
+  return lanes_32_chosen == 1;
 }
 
 std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                      std::int64_t from, std::int64_t& count) {
   if (plan.find_length > 2 || !plan_can_prefilter(plan)) return -1;
 #if defined(VOP_HAS_LANES_32)
-  if (wide_kernels_use_32_lanes) return lanes_32::count_without_positions(plan, data, data_length, from, count);
+  if (lanes_32_for(data_length - from)) return lanes_32::count_without_positions(plan, data, data_length, from, count);
 #endif
   return lanes_16::count_without_positions(plan, data, data_length, from, count);
 }
@@ -116,7 +141,7 @@ std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t
 std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                        std::int64_t from, std::vector<std::int32_t>& positions) {
 #if defined(VOP_HAS_LANES_32)
-  if (wide_kernels_use_32_lanes) return lanes_32::prefilter_and_verify(plan, data, data_length, from, positions);
+  if (lanes_32_for(data_length - from)) return lanes_32::prefilter_and_verify(plan, data, data_length, from, positions);
 #endif
   return lanes_16::prefilter_and_verify(plan, data, data_length, from, positions);
 }
@@ -126,7 +151,7 @@ replaced_stretch replace_while_searching_wide(const search_plan& plan, const std
                                               std::int64_t out_stop, const std::uint8_t* replacement,
                                               std::int64_t replace_length) {
 #if defined(VOP_HAS_LANES_32)
-  if (wide_kernels_use_32_lanes)
+  if (lanes_32_for(data_length - from))
     return lanes_32::replace_while_searching(plan, data, data_length, from, out, out_stop, replacement, replace_length);
 #endif
   return lanes_16::replace_while_searching(plan, data, data_length, from, out, out_stop, replacement, replace_length);
@@ -136,14 +161,12 @@ std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* d
                                   std::uint8_t* out, std::uint8_t byte) {
   if (!plan_can_prefilter(plan)) return translate_bytes_portable(plan, data, count, out, byte);
 #if defined(VOP_HAS_LANES_32)
-  if (wide_kernels_use_32_lanes) return lanes_32::translate_bytes(plan, data, count, out, byte);
+  if (lanes_32_for(count)) return lanes_32::translate_bytes(plan, data, count, out, byte);
 #endif
   return lanes_16::translate_bytes(plan, data, count, out, byte);
 }
 
 #else
-
-bool wide_kernels_use_32_lanes = false;
 
 replaced_stretch replace_while_searching_wide(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t from,
                                               std::uint8_t*, std::int64_t, const std::uint8_t*, std::int64_t) {

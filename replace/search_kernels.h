@@ -86,10 +86,9 @@ replaced_stretch replace_while_searching_wide(const search_plan& plan, const std
                                               std::int64_t replace_length);
 
 // The wide kernels run on 32 byte lanes where the processor has them (AVX2),
-// and on 16 otherwise; the choice is made once, at start-up. Turning the
-// wider lanes off (for the tests, which check both) returns whether they are
-// now in use.
-extern bool wide_kernels_use_32_lanes;
+// and on 16 otherwise; the processor is asked once, when a kernel first
+// meets a good amount of data. The tests settle the choice themselves, to
+// check both: the call returns whether the wider lanes are now in use.
 bool use_32_lanes_where_possible(bool wanted);
 
 // Linear time in every case, independent of the data.
