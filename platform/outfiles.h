@@ -51,4 +51,17 @@ write_outcome write_outfile(const std::uint8_t* data, std::int64_t count);
 // it was.
 write_outcome close_outfile();
 
+// Gives the open outfile up: it is back as it was, as after a failed write.
+void abandon_outfile();
+
+// Whether the open outfile gets its output unseen until close_outfile (a
+// temporary file, which abandon_outfile removes without a trace): what is
+// written may then still be taken back unnoticed.
+bool outfile_hidden();
+
+// Whether an outfile of that name, opened in that mode, would be hidden as
+// things stand: a new or replaced file with no other name. A guess made
+// before opening, which outfile_hidden confirms.
+bool outfile_would_be_hidden(const std::string& name, outfile_mode mode);
+
 }  // namespace vop

@@ -58,14 +58,28 @@ bool length_needs_count(const stream_job& job) {
   return output_length_for(job.data_length, job.find_length, job.replace_length, most) > largest_size;
 }
 
+// Whether the zero-byte test can wait for the pass: only into an outfile that
+// takes the output unseen (a temporary file), which is given up without a
+// trace when a zero byte turns up, and where the pass tests as it searches.
+// Every other outfile is tested first, once it is open.
+bool zero_test_may_wait(const stream_job& job, const std::string& outfile) {
+  if (names_standard_output(outfile)) return false;
+  const outfile_mode mode = option_given('a') ? outfile_mode::append : outfile_mode::overwrite;
+  return pass_tests_for_zero_as_it_searches(job) && outfile_would_be_hidden(outfile, mode);
+}
+
 // One look at the data before anything is written, for what has to be known
 // first: that it holds no zero byte, the count that sizes an output of
 // another length, and the positions -p reports. What it keeps of the
 // positions spares the pass the search.
-std::int64_t survey_before_writing(stream_job& job) {
+std::int64_t survey_before_writing(stream_job& job, const std::string& outfile) {
   const bool positions_wanted = option_given('p');
   const bool count_wanted = positions_wanted || length_needs_count(job);
   if (!count_wanted && !zero_bytes_refused) return -1;
+  if (!count_wanted && zero_test_may_wait(job, outfile)) {
+    job.test_for_zero = true;
+    return -1;
+  }
   stream_job looked_at = job;
   if (!count_wanted) looked_at.find_length = 0;
   kept_positions kept;
@@ -82,11 +96,7 @@ std::int64_t survey_before_writing(stream_job& job) {
     // The occurrence list could not grow.
     out_of_memory();
   }
-  if (survey.zero_byte) {
-    // Zero bytes where a mapped file ended early are not data.
-    confirm_input_whole();
-    refuse_binary_input();
-  }
+  if (survey.zero_byte) refuse_zero_bytes();
   if (!count_wanted) return -1;
   if (survey.positions_complete) {
     if (positions_wanted) {
@@ -102,6 +112,12 @@ std::int64_t survey_before_writing(stream_job& job) {
 
 void refuse_binary_input() { fatal_error("Binary input data. Use the \"-b\" option."); }
 
+void refuse_zero_bytes() {
+  // Zero bytes where a mapped file ended early are not data.
+  confirm_input_whole();
+  refuse_binary_input();
+}
+
 void search_and_replace(const std::uint8_t* data, const std::string& find_text, const std::string& replace_text,
                         const std::string& outfile) {
   // The find list is parsed (and refused) before the replace list is looked at.
@@ -116,7 +132,7 @@ void search_and_replace(const std::uint8_t* data, const std::string& find_text, 
 
   // An output as long as the data needs no count before it is written, and
   // standard output rarely does.
-  const std::int64_t count_found = survey_before_writing(job);
+  const std::int64_t count_found = survey_before_writing(job, outfile);
   std::int64_t output_length = length_unknown;
   if (count_found >= 0) {
     output_length = output_length_for(data_size, find.length, replace.length, count_found);

@@ -18,6 +18,9 @@ extern bool zero_bytes_refused;
 
 // Ends the run: data holding a zero byte without -b.
 [[noreturn]] void refuse_binary_input();
+// The same for zero bytes the data was found to hold, unless the input
+// turns out to have ended early, which is reported instead.
+[[noreturn]] void refuse_zero_bytes();
 
 // Builds the operands, searches, writes the output to the outfile or
 // standard output as it is built, prints the -p and -c reports and ends the

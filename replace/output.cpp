@@ -1,6 +1,7 @@
 #include "replace/output.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "common/option_list.h"
@@ -10,6 +11,7 @@
 #include "platform/memory.h"
 #include "platform/outfiles.h"
 #include "platform/process.h"
+#include "replace/core.h"
 #include "replace/search.h"
 #include "replace/stream.h"
 
@@ -87,19 +89,38 @@ bool to_outfile(const std::uint8_t* piece, std::int64_t length) {
   return piece_outcome == write_outcome::written;
 }
 
-std::int64_t write_to_outfile(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
+bool holds_zero_byte(const stream_job& job) {
+  return std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr;
+}
+
+std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const std::string& outfile) {
   const std::int64_t piece_size = piece_size_for(job);
   std::uint8_t* buffer = piece_buffer(piece_size);
   write_outcome opened = open_outfile(outfile, chosen_mode(), output_length);
   if (opened == write_outcome::length_needed) {
     // Counting cannot fail, so it changes no message: the outfile is opened
     // again, now for its exact length.
-    const data_survey survey = survey_data(job, false, kept_positions{});
+    const data_survey survey = survey_data(job, job.test_for_zero, kept_positions{});
+    if (survey.zero_byte) refuse_zero_bytes();
+    job.test_for_zero = false;
     opened = open_outfile(outfile, chosen_mode(),
                           output_length_for(job.data_length, job.find_length, job.replace_length, survey.count));
   }
+  // Binary data is refused before any other failure, and before a byte
+  // reaches an outfile that is not hidden.
+  if (job.test_for_zero && (opened != write_outcome::written || !outfile_hidden())) {
+    if (holds_zero_byte(job)) {
+      if (opened == write_outcome::written) abandon_outfile();
+      refuse_zero_bytes();
+    }
+    job.test_for_zero = false;
+  }
   end_with(opened, outfile);
   const std::int64_t count = stream_replace(job, buffer, piece_size, to_outfile);
+  if (count == zero_byte_met) {
+    abandon_outfile();
+    refuse_zero_bytes();
+  }
   if (count < 0) end_with(piece_outcome, outfile);
   // The output was made from what the input held; it goes in place only if
   // that was all of it.

@@ -104,6 +104,12 @@ class position_source {
   std::vector<std::int32_t> batch_;
 };
 
+// Whether the pass searches with the kernel that copies as it searches: no
+// occurrence kept, and a replacement short enough for its fixed steps.
+bool searches_as_it_copies(const stream_job& job) {
+  return job.positions == nullptr && job.packed == nullptr && job.replace_length <= stepped_limit;
+}
+
 // Each occurrence replaced by the replacement, or dropped when it is empty.
 // The buffer's state is kept in locals: stores into the buffer could alias
 // the target's members, which would then be read again for every piece.
@@ -144,7 +150,7 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
   std::int64_t read = 0;
   // Where no occurrence is kept, the search goes along with the copying as
   // far as the combined kernel can take it.
-  const bool combined = job.positions == nullptr && job.packed == nullptr && short_replacement;
+  const bool combined = searches_as_it_copies(job);
   occurrence_scan scan;
   bool prefiltering = true;
   if (combined) {
@@ -152,6 +158,7 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
     while (scan.prefiltering) {
       const replaced_stretch done = replace_while_searching_wide(scan.plan, data, job.data_length, read, buffer + fill,
                                                                  piece_size - fill, replacement, replace_length);
+      if (job.test_for_zero && done.zero_byte) return zero_byte_met;
       count += done.count;
       read = done.next;
       fill += done.produced;
@@ -163,6 +170,11 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
       if (done.why == replaced_stretch::too_costly) prefiltering = false;
       if (done.why != replaced_stretch::out_full) break;
     }
+  }
+  // The rest is tested in one look before any more of it is copied.
+  if (job.test_for_zero && read < data_length &&
+      std::memchr(data + read, 0, static_cast<std::size_t>(data_length - read)) != nullptr) {
+    return zero_byte_met;
   }
   position_source source = combined ? position_source(scan, read, prefiltering) : position_source(job);
   for (std::int64_t until = read; until < data_length && !out.failed;) {
@@ -246,7 +258,17 @@ std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_lengt
          count * (static_cast<std::int64_t>(replace_length) - static_cast<std::int64_t>(find_length));
 }
 
+bool pass_tests_for_zero_as_it_searches(const stream_job& job) {
+  if (job.find_length == 1 && job.replace_length == 1) return false;
+  if (job.replace_length == job.find_length) return false;
+  return searches_as_it_copies(job) && plan_can_prefilter(make_search_plan(job.find, job.find_length, job.fold));
+}
+
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
+  if (job.test_for_zero && !pass_tests_for_zero_as_it_searches(job) &&
+      std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr) {
+    return zero_byte_met;
+  }
   if (job.find_length == 1 && job.replace_length == 1 && job.positions == nullptr && job.packed == nullptr)
     return translate(job, buffer, piece_size, sink);
   if (job.replace_length > 0 && job.replace_length == job.find_length) return overwrite(job, buffer, piece_size, sink);

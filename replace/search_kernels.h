@@ -78,6 +78,9 @@ struct replaced_stretch {
   std::int64_t produced = 0;
   std::int64_t count = 0;
   enum stop { out_full, data_end, too_costly, too_dense } why = data_end;
+  // Whether the data it went through holds a zero byte (the occurrences
+  // aside, which are the find operand's bytes).
+  bool zero_byte = false;
 };
 inline constexpr std::int64_t replace_overrun = 64 * 32 + 4 * 64;
 replaced_stretch replace_while_searching_wide(const search_plan& plan, const std::uint8_t* data,

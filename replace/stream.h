@@ -29,7 +29,18 @@ struct stream_job {
   // nullptr make the pass search again as it goes.
   const std::vector<std::int32_t>* positions = nullptr;
   const packed_positions* packed = nullptr;
+  // The data is yet to be tested for a zero byte: the pass tests it as it
+  // goes and stops at the first one it meets, returning zero_byte_met (the
+  // pieces handed on up to then are not the output).
+  bool test_for_zero = false;
 };
+
+inline constexpr std::int64_t zero_byte_met = -2;
+
+// Whether the pass tests for zero bytes in the same look at the data that
+// finds the occurrences, so that testing costs it next to nothing; it tests
+// them with a look of its own otherwise.
+bool pass_tests_for_zero_as_it_searches(const stream_job& job);
 
 // The room the pass may use past the piece size: the buffer must hold
 // piece_size + piece_slack bytes.
@@ -38,7 +49,7 @@ inline constexpr std::int64_t piece_slack = 4096;
 // Builds the output in the buffer and hands it to sink whenever about
 // piece_size bytes are ready, and the rest at the end (no call for an empty
 // output). Returns the number of occurrences, or -1 when sink stopped the
-// pass.
+// pass, or zero_byte_met.
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink);
 
 // What one look at the whole data found out before anything is written.

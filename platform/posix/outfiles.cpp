@@ -779,4 +779,31 @@ write_outcome close_outfile() {
   }
 }
 
+void abandon_outfile() {
+  switch (out.way) {
+    case route::none:
+      return;
+    case route::temporary:
+      give_up_temporary(write_outcome::cannot_write);
+      return;
+    case route::in_place:
+      undo_in_place();
+      return;
+    default:
+      undo_straight_write(write_outcome::cannot_write);
+      return;
+  }
+}
+
+bool outfile_hidden() { return out.way == route::temporary; }
+
+bool outfile_would_be_hidden(const std::string& name, outfile_mode mode) {
+  if (mode == outfile_mode::append) return false;
+  std::string path;
+  if (!posix::system_name(name, path)) return false;
+  struct stat entry {};
+  if (sys.lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  return S_ISREG(entry.st_mode) && entry.st_nlink == 1;
+}
+
 }  // namespace vop

@@ -625,4 +625,15 @@ write_outcome close_outfile() {
   return win32::commit_direct();
 }
 
+void abandon_outfile() {
+  win32::guarded_step step;
+  win32::abandon_outfile();
+}
+
+bool outfile_hidden() { return current.way == route::temporary; }
+
+// Every outfile here is opened for a known length, so the data is always
+// looked at whole before it.
+bool outfile_would_be_hidden(const std::string&, outfile_mode) { return false; }
+
 }  // namespace vop

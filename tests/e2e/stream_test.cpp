@@ -1,6 +1,7 @@
 // Runs whose output takes many pieces, through every way the output leaves
 // the program, and refusals that come late in a large input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -116,6 +117,58 @@ TEST(LargeRuns, ZeroByteLateInTheData) {
           .file("in.bin", binary)
           .prints(found(binary, "line"))
           .writes("out.txt", replaced(binary, "line", "LINES")),
+  };
+  run_cases(cases);
+}
+
+// Where the output is shorter, the data is tested for zero bytes as the
+// output is made, into a temporary file: a zero byte met after pieces were
+// written there still refuses the run with nothing left behind. Every other
+// outfile (with a second name, appended to, a named pipe) is tested before a
+// byte reaches it.
+TEST(LargeRuns, ZeroByteMetWhileTheOutputIsMade) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) text += sparse_text();
+  const auto with_zero_at = [&](std::size_t at) {
+    std::string bytes = text;
+    bytes[at] = '\0';
+    return bytes;
+  };
+  const std::string late = with_zero_at(text.size() - 10000);
+  const std::string last = with_zero_at(text.size() - 3);
+  const std::string first = with_zero_at(0);
+  const std::string refusal = "Binary input data. Use the \"-b\" option.";
+  const auto twin = [](const temp_dir& dir) { fs::create_hard_link(dir.file("out.txt"), dir.file("twin.txt")); };
+  const auto pipe = [](const temp_dir& dir) { ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0); };
+  const e2e_case cases[] = {
+      call("new outfile", {"in.bin", "out.txt", "colour", "hue"}).file("in.bin", late).fails(refusal),
+      call("new outfile, deleting", {"in.bin", "out.txt", "colour", ""}).file("in.bin", late).fails(refusal),
+      call("new outfile, the last bytes", {"in.bin", "out.txt", "colour", "hue"}).file("in.bin", last).fails(refusal),
+      call("new outfile, the first byte", {"in.bin", "out.txt", "colour", "hue"}).file("in.bin", first).fails(refusal),
+      call("new outfile, -i", {"-i", "in.bin", "out.txt", "COLOUR", "hue"}).file("in.bin", late).fails(refusal),
+      call("-o", {"-o", "in.bin", "out.txt", "colour", "hue"})
+          .file("in.bin", late)
+          .file("out.txt", "old")
+          .fails(refusal),
+      call("-o, the infile itself", {"-o", "in.bin", "in.bin", "colour", "hue"}).file("in.bin", late).fails(refusal),
+      call("-o, a second name", {"-o", "in.bin", "out.txt", "colour", "hue"})
+          .file("in.bin", late)
+          .file("out.txt", "old")
+          .prepare(twin)
+          .writes("twin.txt", "old")
+          .fails(refusal)
+          .posix_only(),
+      call("-a, a new outfile", {"-a", "in.bin", "out.txt", "colour", "hue"}).file("in.bin", late).fails(refusal),
+      call("-o, a named pipe with no reader", {"-o", "in.bin", "pipe", "colour", "hue"})
+          .file("in.bin", late)
+          .prepare(pipe)
+          .others_may_change()
+          .fails(refusal)
+          .posix_only(),
+      call("-b", {"-b", "-c", "in.bin", "out.txt", "colour", "hue"})
+          .file("in.bin", late)
+          .prints(found(late, "colour"))
+          .writes("out.txt", replaced(late, "colour", "hue")),
   };
   run_cases(cases);
 }

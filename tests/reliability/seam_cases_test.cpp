@@ -54,6 +54,17 @@ scenario with_input(scenario s, const std::string& input) {
   return s;
 }
 
+// An infile of several output pieces with a zero byte near its end, which
+// the run refuses.
+scenario with_late_zero_byte(scenario s) {
+  std::string bytes;
+  while (bytes.size() < (std::size_t{3} << 20)) bytes += "the colour of a line\n";
+  bytes[bytes.size() - 100] = '\0';
+  s = with_file(s, "in.txt", bytes);
+  s.messages = {"Binary input data. Use the \"-b\" option."};
+  return s;
+}
+
 struct seam_case {
   std::string label;
   scenario setting;
@@ -113,6 +124,13 @@ TEST(SeamCases, NewOutfiles) {
       {"in a subdirectory", in_subdirectory(s), "", ""},
       {"in a subdirectory, through a named temporary file", in_subdirectory(s), "fail=open#3:EOPNOTSUPP", ""},
       {"a write that must wait, and the wait fails", s, "fail=write#1:EAGAIN;fail=poll#1:ENOMEM", cannot_write},
+      // The zero byte is met once pieces of the output are in the temporary
+      // file, which goes; under its own name too.
+      {"a zero byte met late", with_late_zero_byte(s), "", "Binary input data. Use the \"-b\" option."},
+      {"a zero byte met late, in a named temporary file", with_late_zero_byte(s), "fail=open#3:EOPNOTSUPP",
+       "Binary input data. Use the \"-b\" option."},
+      {"a zero byte met late, in an outfile made in place", with_late_zero_byte(s), no_temporary,
+       "Binary input data. Use the \"-b\" option."},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
