@@ -39,6 +39,7 @@ struct lanes {
   static reg splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
   static reg equal(reg a, reg b) { return _mm_cmpeq_epi8(a, b); }
   static reg either(reg a, reg b) { return _mm_or_si128(a, b); }
+  static reg both(reg a, reg b) { return _mm_and_si128(a, b); }
   static reg pick(reg chosen, reg if_chosen, reg otherwise) {
     return _mm_or_si128(_mm_and_si128(chosen, if_chosen), _mm_andnot_si128(chosen, otherwise));
   }
@@ -71,6 +72,7 @@ struct lanes {
   static reg splat(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
   static reg equal(reg a, reg b) { return _mm256_cmpeq_epi8(a, b); }
   static reg either(reg a, reg b) { return _mm256_or_si256(a, b); }
+  static reg both(reg a, reg b) { return _mm256_and_si256(a, b); }
   static reg pick(reg chosen, reg if_chosen, reg otherwise) { return _mm256_blendv_epi8(otherwise, if_chosen, chosen); }
   static std::uint32_t mask(reg r) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(r)); }
   static int count_bits(std::uint64_t x) { return static_cast<int>(_mm_popcnt_u64(x)); }
