@@ -21,7 +21,11 @@ namespace {
 
 // The output goes out in pieces of this size from one buffer, which then
 // stays in the cache instead of the whole output passing through memory.
-constexpr std::int64_t output_piece_size = 1 << 20;
+// Not a power of two: on Linux (ext4, with the file cache in large blocks),
+// writes of exactly 1 MiB at multiples of 1 MiB now and then stall in the
+// kernel, and a 512 MiB output took up to 8 times as long; pieces of another
+// size were not seen to.
+constexpr std::int64_t output_piece_size = 1000000;
 
 bool appending() { return option_given('a'); }
 
