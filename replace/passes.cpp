@@ -265,9 +265,12 @@ bool pass_tests_for_zero_as_it_searches(const stream_job& job) {
 }
 
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
-  if (job.test_for_zero && !pass_tests_for_zero_as_it_searches(job) &&
-      std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr) {
-    return zero_byte_met;
+  // A pass that cannot test as it searches looks at the data once first.
+  if (job.test_for_zero && !pass_tests_for_zero_as_it_searches(job)) {
+    if (std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr) return zero_byte_met;
+    stream_job tested = job;
+    tested.test_for_zero = false;
+    return stream_replace(tested, buffer, piece_size, sink);
   }
   if (job.find_length == 1 && job.replace_length == 1 && job.positions == nullptr && job.packed == nullptr)
     return translate(job, buffer, piece_size, sink);

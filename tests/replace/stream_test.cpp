@@ -61,6 +61,9 @@ struct stream_case {
   // Where the pass takes the occurrences from: it searches again, or a
   // survey kept them all or packed.
   enum { searching, list, packed } source = searching;
+  // The pass tests the data for zero bytes (and then finds none unless the
+  // data holds one).
+  bool test_for_zero = false;
 };
 
 const char* source_name(const stream_case& c) {
@@ -84,6 +87,7 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   job.fold = c.fold_case ? vop::fold_table() : nullptr;
   job.replace = u8(c.replace);
   job.replace_length = static_cast<std::int32_t>(c.replace.size());
+  job.test_for_zero = c.test_for_zero;
   if (c.source != stream_case::searching) {
     vop::kept_positions kept;
     if (c.source == stream_case::list) {
@@ -190,6 +194,45 @@ TEST(StreamedPass, StopsAtTheFirstPieceThatCannotBeWritten) {
     EXPECT_EQ(piece_lengths.size(), 3u) << replace;
   }
   pieces_before_failure = -1;
+}
+
+// Asked to test for zero bytes, every kind of pass (searching as it copies,
+// a byte for a byte, as long as the find operand, from a kept list) stops at
+// one with zero_byte_met, wherever it lies, and without one makes the same
+// output as it does untested.
+TEST(StreamedPass, TestsForZeroBytesWhenAsked) {
+  std::string text;
+  while (text.size() < 300000) text += "the colour of a line\n";
+  struct kind {
+    const char* label;
+    std::string find, replace;
+    decltype(stream_case::source) source;
+  };
+  const kind kinds[] = {
+      {"searching as it copies", "colour", "hue", stream_case::searching},
+      {"a byte for a byte", "e", "E", stream_case::searching},
+      {"as long as the find operand", "colour", "COLOUR", stream_case::searching},
+      {"a long replacement", "colour", std::string(40, 'x'), stream_case::searching},
+      {"from a kept list", "colour", "hue", stream_case::list},
+  };
+  for (const kind& k : kinds) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{70000}, text.size() - 1}) {
+      SCOPED_TRACE(std::string(k.label) + ", zero byte at " + std::to_string(at));
+      stream_case c{text, k.find, k.replace};
+      c.source = k.source;
+      c.test_for_zero = true;
+      c.data[at] = '\0';
+      for (const bool lanes_32 : {false, true}) {
+        vop::use_32_lanes_where_possible(lanes_32);
+        EXPECT_EQ(stream(c, 65536), vop::zero_byte_met);
+      }
+    }
+    SCOPED_TRACE(std::string(k.label) + ", no zero byte");
+    stream_case c{text, k.find, k.replace};
+    c.source = k.source;
+    c.test_for_zero = true;
+    expect_streamed_like_plain(c, 65536);
+  }
 }
 
 TEST(StreamedPass, EmptyOutputHandsOnNothing) {
