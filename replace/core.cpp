@@ -64,8 +64,7 @@ bool length_needs_count(const stream_job& job) {
 // Every other outfile is tested first, once it is open.
 bool zero_test_may_wait(const stream_job& job, const std::string& outfile) {
   if (names_standard_output(outfile)) return false;
-  const outfile_mode mode = option_given('a') ? outfile_mode::append : outfile_mode::overwrite;
-  return pass_tests_for_zero_as_it_searches(job) && outfile_would_be_hidden(outfile, mode);
+  return pass_tests_for_zero_as_it_searches(job) && outfile_would_be_hidden(outfile, chosen_mode());
 }
 
 // One look at the data before anything is written, for what has to be known

@@ -29,11 +29,6 @@ constexpr std::int64_t output_piece_size = 1000000;
 
 bool appending() { return option_given('a'); }
 
-outfile_mode chosen_mode() {
-  if (appending()) return outfile_mode::append;
-  return option_given('o') ? outfile_mode::overwrite : outfile_mode::create;
-}
-
 void end_with(write_outcome outcome, const std::string& outfile) {
   switch (outcome) {
     case write_outcome::written:
@@ -135,6 +130,11 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
 }
 
 }  // namespace
+
+outfile_mode chosen_mode() {
+  if (appending()) return outfile_mode::append;
+  return option_given('o') ? outfile_mode::overwrite : outfile_mode::create;
+}
 
 bool names_standard_output(const std::string& outfile) {
   return strings_equal(outfile, "-s") || strings_equal(outfile, "s");

@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/outfiles.h"
 #include "replace/stream.h"
 
 namespace vop {
+
+// How the outfile is written: appended to under -a, else replaced under -o,
+// else made new.
+outfile_mode chosen_mode();
 
 // Whether the outfile parameter stands for standard output ("-s" or "s").
 bool names_standard_output(const std::string& outfile);

@@ -259,7 +259,8 @@ std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_lengt
 }
 
 bool pass_tests_for_zero_as_it_searches(const stream_job& job) {
-  if (job.find_length == 1 && job.replace_length == 1) return false;
+  // A byte for a byte, and every other replacement as long as the find
+  // operand, take passes that only copy.
   if (job.replace_length == job.find_length) return false;
   return searches_as_it_copies(job) && plan_can_prefilter(make_search_plan(job.find, job.find_length, job.fold));
 }
