@@ -18,6 +18,7 @@
 
 #include "bench/text_gen.h"
 #include "replace/fold_table.h"
+#include "replace/passes.h"
 #include "replace/search.h"
 
 namespace vop_bench {

@@ -11,9 +11,9 @@
 #include "replace/fold_table.h"
 #include "replace/operands.h"
 #include "replace/output.h"
+#include "replace/passes.h"
 #include "replace/report.h"
 #include "replace/search.h"
-#include "replace/stream.h"
 
 namespace vop {
 

@@ -12,8 +12,8 @@
 #include "platform/outfiles.h"
 #include "platform/process.h"
 #include "replace/core.h"
+#include "replace/passes.h"
 #include "replace/search.h"
-#include "replace/stream.h"
 
 namespace vop {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/outfiles.h"
-#include "replace/stream.h"
+#include "replace/passes.h"
 
 namespace vop {
 

@@ -1,12 +1,14 @@
 // The replace pass, streamed: the output is built a piece at a time in one
 // small buffer, which stays in the cache, and handed on as each piece fills.
+#include "replace/passes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
 
+#include "replace/lane_kernels.h"
 #include "replace/search.h"
-#include "replace/stream.h"
 
 namespace vop {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "replace/fold_table.h"
+#include "replace/lane_kernels.h"
+#include "replace/two_way.h"
 
 namespace vop {
 

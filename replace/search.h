@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "replace/search_kernels.h"
+#include "replace/search_plan.h"
 
 namespace vop {
 
@@ -48,16 +48,5 @@ void scan_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int3
 // yet, without keeping them where the search can do without; scratch is
 // room for them where it cannot.
 std::int64_t count_until(occurrence_scan& scan, std::int64_t until, std::vector<std::int32_t>& scratch);
-
-// The exact output length for the occurrences found: data length + count x
-// (replace length - find length). May exceed what a 32-bit size can hold.
-std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,
-                               std::int64_t count);
-
-// Copies the data to output with every occurrence in occurrence_positions
-// replaced, or removed when the replacement is empty; returns the output
-// length. output holds exactly the output length.
-std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
-                          std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length);
 
 }  // namespace vop

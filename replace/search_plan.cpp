@@ -1,6 +1,6 @@
-#include <limits>
+#include "replace/search_plan.h"
 
-#include "replace/search_kernels.h"
+#include <limits>
 
 namespace vop {
 

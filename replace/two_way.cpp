@@ -3,11 +3,12 @@
 // critical factorization; the right part is matched left to right, then the
 // left part right to left, and the shift after a mismatch never lets an
 // occurrence slip by.
+#include "replace/two_way.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "replace/compare_bytes.h"
-#include "replace/search_kernels.h"
 
 namespace vop {
 

@@ -5,9 +5,9 @@
 // zero-byte finding, and pieces that stop when their receiver fails.
 #include "fuzz_support.h"
 #include "replace/fold_table.h"
+#include "replace/lane_kernels.h"
+#include "replace/passes.h"
 #include "replace/search.h"
-#include "replace/search_kernels.h"
-#include "replace/stream.h"
 
 namespace {
 

@@ -8,8 +8,10 @@
 
 #include "fuzz_support.h"
 #include "replace/fold_table.h"
+#include "replace/lane_kernels.h"
+#include "replace/portable_kernels.h"
 #include "replace/search.h"
-#include "replace/search_kernels.h"
+#include "replace/two_way.h"
 
 namespace {
 

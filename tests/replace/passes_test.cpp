@@ -1,3 +1,5 @@
+#include "replace/passes.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>

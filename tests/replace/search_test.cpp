@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "replace/fold_table.h"
-#include "replace/search_kernels.h"
+#include "replace/lane_kernels.h"
+#include "replace/portable_kernels.h"
+#include "replace/two_way.h"
 #include "tests/support/bytes.h"
 
 namespace {

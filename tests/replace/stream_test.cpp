@@ -1,5 +1,3 @@
-#include "replace/stream.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,8 +5,9 @@
 #include <vector>
 
 #include "replace/fold_table.h"
+#include "replace/lane_kernels.h"
+#include "replace/passes.h"
 #include "replace/search.h"
-#include "replace/search_kernels.h"
 #include "tests/support/bytes.h"
 
 namespace {

@@ -2,9 +2,12 @@
 // compiler feature (every x86-64 target has them): sixteen byte lanes. Where
 // the processor also has AVX2, the same kernels run on 32 lanes, chosen once
 // at run time. Elsewhere the portable kernel does the work.
+#include "replace/lane_kernels.h"
+
 #include <cstring>
 
-#include "replace/prefilter_common.h"
+#include "replace/hand_over.h"
+#include "replace/portable_kernels.h"
 
 #if defined(__SSE2__)
 #include <cpuid.h>
@@ -47,7 +50,7 @@ struct lanes {
   static int count_bits(std::uint64_t x) { return count_bits_by_halves(x); }
 };
 
-#include "replace/prefilter_lanes.inc"
+#include "replace/lane_kernels.inc"
 
 }  // namespace lanes_16
 
@@ -78,7 +81,7 @@ struct lanes {
   static int count_bits(std::uint64_t x) { return static_cast<int>(_mm_popcnt_u64(x)); }
 };
 
-#include "replace/prefilter_lanes.inc"
+#include "replace/lane_kernels.inc"
 
 }  // namespace lanes_32
 

@@ -1,4 +1,6 @@
-#include "replace/prefilter_common.h"
+#include "replace/portable_kernels.h"
+
+#include "replace/hand_over.h"
 
 namespace vop {
 

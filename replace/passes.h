@@ -1,5 +1,7 @@
-// The output produced in pieces through a small buffer that is used over and
-// over, instead of in one block as large as the output.
+// The passes over the data: the replace pass, which produces the output in
+// pieces through a small buffer that is used over and over instead of in one
+// block as large as the output, and the survey, one look at the data before
+// anything is written.
 #pragma once
 
 #include <cstdint>
@@ -73,5 +75,16 @@ struct kept_positions {
 // the same pass, a stretch at a time, keeping them as asked. A survey
 // without a find operand only tests for the zero byte.
 data_survey survey_data(const stream_job& job, bool test_for_zero, const kept_positions& kept);
+
+// The exact output length for the occurrences found: data length + count x
+// (replace length - find length). May exceed what a 32-bit size can hold.
+std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_length, std::int32_t replace_length,
+                               std::int64_t count);
+
+// Copies the data to output with every occurrence in occurrence_positions
+// replaced, or removed when the replacement is empty; returns the output
+// length. output holds exactly the output length.
+std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,
+                          std::int32_t find_length, const std::uint8_t* replace, std::int32_t replace_length);
 
 }  // namespace vop

@@ -1,51 +1,22 @@
-// The building blocks of the search, each usable on its own so that every
-// path can be checked against a plain scan.
+// The kernels that test many bytes per instruction, written once over a set
+// of vector lanes (lane_kernels.inc) and built for each set this processor
+// family has; which set runs is chosen once, at first use.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "replace/search_plan.h"
+
 namespace vop {
-
-// The data bytes that stand for one find byte: the byte itself, or under
-// case folding every byte that lowers to it.
-struct byte_class {
-  std::uint8_t values[4] = {};
-  int count = 0;  // above 4: too many to test side by side
-};
-
-// What the searches need to know about one find operand.
-struct search_plan {
-  const std::uint8_t* find = nullptr;
-  std::int32_t find_length = 0;
-  // nullptr for an exact search; otherwise each data byte is compared as
-  // fold[byte] against find, which is lowered already.
-  const std::uint8_t* fold = nullptr;
-  // Two offsets into the find operand whose bytes are tested first at every
-  // position (the same offset twice for a find operand of one byte).
-  std::int32_t first_offset = 0;
-  std::int32_t second_offset = 0;
-  byte_class first_class;
-  byte_class second_class;
-};
-
-search_plan make_search_plan(const std::uint8_t* find, std::int32_t find_length, const std::uint8_t* fold);
-
-// Whether the operand's two tested bytes can be prefiltered side by side.
-bool plan_can_prefilter(const search_plan& plan);
 
 // Every kernel appends the occurrences beginning at or after `from` to
 // `positions`, leftmost first and non-overlapping.
 
-// Prefilters every position by its two tested bytes and verifies the
-// candidates. Gives up once failed verifications cost more than the scan
-// itself is worth and returns where the search has to go on; returns a
-// position past the last possible occurrence when it is done. Without the
-// SSE2 instructions the wide kernel is the portable one.
+// The wide prefilter: what prefilter_and_verify_portable does, many
+// positions at a time. Without vector lanes it is the portable one.
 std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                        std::int64_t from, std::vector<std::int32_t>& positions);
-std::int64_t prefilter_and_verify_portable(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                           std::int64_t from, std::vector<std::int32_t>& positions);
 
 // For a find operand of one or two bytes, which the wide prefilter finds
 // without verifying candidates: adds the number of occurrences from `from`
@@ -61,8 +32,6 @@ std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t
 // is one or is not.
 std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
                                   std::uint8_t* out, std::uint8_t byte);
-std::int64_t translate_bytes_portable(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
-                                      std::uint8_t* out, std::uint8_t byte);
 
 // The search and the replace pass in one, for a replacement of at most 32
 // bytes, given padded to 32 readable bytes: copies the data from `from` on to
@@ -93,9 +62,5 @@ replaced_stretch replace_while_searching_wide(const search_plan& plan, const std
 // meets a good amount of data. The tests settle the choice themselves, to
 // check both: the call returns whether the wider lanes are now in use.
 bool use_32_lanes_where_possible(bool wanted);
-
-// Linear time in every case, independent of the data.
-void two_way_search(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length, std::int64_t from,
-                    std::vector<std::int32_t>& positions);
 
 }  // namespace vop
