@@ -1,7 +1,8 @@
-// Prefiltering many positions per instruction. The SSE2 instructions are a
+// The lane kernels, built for each set of vector lanes the processor family
+// has, and the one choice of which set runs. The SSE2 instructions are a
 // compiler feature (every x86-64 target has them): sixteen byte lanes. Where
-// the processor also has AVX2, the same kernels run on 32 lanes, chosen once
-// at run time. Elsewhere the portable kernel does the work.
+// the processor also has AVX2, the same kernels run on 32 lanes. Without
+// lanes the portable kernels do the work.
 #include "replace/lane_kernels.h"
 
 #include <cstring>
@@ -19,9 +20,29 @@
 
 namespace vop {
 
-#if defined(__SSE2__)
-
 namespace {
+
+// The kernels of one set of lanes for one class width, as lane_kernels.inc
+// defines them.
+struct lane_kernel_set {
+  std::int64_t (*count)(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::int64_t&);
+  std::int64_t (*prefilter)(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t,
+                            std::vector<std::int32_t>&);
+  std::int64_t (*translate)(const search_plan&, const std::uint8_t*, std::int64_t, std::uint8_t*, std::uint8_t);
+  replaced_stretch (*replace)(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::uint8_t*,
+                              std::int64_t, const std::uint8_t*, std::int64_t);
+};
+
+// Each kernel is built for the class widths 1, 2 and 4: the most values
+// of the plan's two classes, with three taken as four.
+constexpr int class_widths = 3;
+
+int class_width_index(const search_plan& plan) {
+  const int most = plan.first_class.count > plan.second_class.count ? plan.first_class.count : plan.second_class.count;
+  return most <= 1 ? 0 : most == 2 ? 1 : 2;
+}
+
+#if defined(__SSE2__)
 
 namespace lanes_16 {
 
@@ -95,8 +116,8 @@ struct lanes {
 // Asked of the processor itself, and only when first needed: the compiler's
 // own feature test runs at every start, and the processor's answer can be
 // slow to come under a virtual machine.
-bool processor_has_lanes_32() {
 #if defined(VOP_HAS_LANES_32)
+bool processor_has_lanes_32() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) return false;
   constexpr unsigned popcnt = 1u << 23, osxsave = 1u << 27, avx = 1u << 28;
@@ -108,95 +129,119 @@ bool processor_has_lanes_32() {
   __cpuid_count(7, 0, a, b, c, d);
   constexpr unsigned bmi = 1u << 3, avx2 = 1u << 5;
   return (b & (bmi | avx2)) == (bmi | avx2);
-#else
-  return false;
+}
 #endif
+
+#endif
+
+// Without lanes: the portable kernels, where there are any, and none for the
+// counting and the combined kernel, which then leave all to the search.
+namespace no_lanes {
+
+std::int64_t count(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::int64_t&) { return -1; }
+
+replaced_stretch replace(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t from, std::uint8_t*,
+                         std::int64_t, const std::uint8_t*, std::int64_t) {
+  replaced_stretch nothing;
+  nothing.next = from;
+  return nothing;
 }
 
-// Unknown (-1) until a kernel first meets enough data to be worth asking.
-int lanes_32_chosen = -1;
-constexpr std::int64_t lanes_32_worth = 64 * 1024;
+constexpr lane_kernel_set kernels = {count, prefilter_and_verify_portable, translate_bytes_portable, replace};
+constexpr lane_kernel_set by_class_width[class_widths] = {kernels, kernels, kernels};
 
-// Whether the kernels use 32 lanes for this many bytes: short data runs on 16
-// and leaves the choice open.
-[[maybe_unused]] bool lanes_32_for(std::int64_t length) {
-  if (lanes_32_chosen < 0) {
-    if (length < lanes_32_worth) return false;
-    lanes_32_chosen = processor_has_lanes_32() ? 1 : 0;
+}  // namespace no_lanes
+
+// One kind of lanes: their width in bytes (0 for none), how to ask the
+// processor for them (nullptr where every processor the build runs on has
+// them), and their kernels.
+struct lane_kind {
+  int width;
+  bool (*processor_has)();
+  const lane_kernel_set* by_class_width;
+};
+
+// Every kind this build has, the one to prefer first. A new kind of lanes is
+// one more line here.
+constexpr lane_kind lane_kinds[] = {
+#if defined(VOP_HAS_LANES_32)
+    {32, processor_has_lanes_32, lanes_32::by_class_width},
+#endif
+#if defined(__SSE2__)
+    {16, nullptr, lanes_16::by_class_width},
+#endif
+    {0, nullptr, no_lanes::by_class_width},
+};
+
+constexpr const lane_kind* first_unasked_kind() {
+  for (const lane_kind& kind : lane_kinds)
+    if (kind.processor_has == nullptr) return &kind;
+  return nullptr;
+}
+
+// What runs while the choice is still open (there is always one: the
+// portable kernels need no asking).
+constexpr const lane_kind* unasked_kind = first_unasked_kind();
+
+bool processor_has(const lane_kind& kind) { return kind.processor_has == nullptr || kind.processor_has(); }
+
+// Data shorter than this runs on the lanes that need no asking and leaves
+// the choice open: the wider lanes gain little on it, and asking the
+// processor can be slow under a virtual machine.
+constexpr std::int64_t wider_lanes_worth = 64 * 1024;
+
+// Open (nullptr) until a kernel first meets wider_lanes_worth bytes of data;
+// then the first kind the processor has, for the rest of the run.
+const lane_kind* chosen_kind = nullptr;
+
+const lane_kernel_set& kernels_for(const search_plan& plan, std::int64_t length) {
+  if (chosen_kind == nullptr) {
+    if (length < wider_lanes_worth) return unasked_kind->by_class_width[class_width_index(plan)];
+    for (const lane_kind& kind : lane_kinds) {
+      if (processor_has(kind)) {
+        chosen_kind = &kind;
+        break;
+      }
+    }
   }
-  return lanes_32_chosen == 1;
+  return chosen_kind->by_class_width[class_width_index(plan)];
 }
 
 }  // namespace
 
-bool use_32_lanes_where_possible(bool wanted) {
-  lanes_32_chosen = wanted && processor_has_lanes_32() ? 1 : 0;
-  return lanes_32_chosen == 1;
+bool use_lanes(int width) {
+  for (const lane_kind& kind : lane_kinds) {
+    if (kind.width == width && processor_has(kind)) {
+      chosen_kind = &kind;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                      std::int64_t from, std::int64_t& count) {
   if (plan.find_length > 2 || !plan_can_prefilter(plan)) return -1;
-#if defined(VOP_HAS_LANES_32)
-  if (lanes_32_for(data_length - from)) return lanes_32::count_without_positions(plan, data, data_length, from, count);
-#endif
-  return lanes_16::count_without_positions(plan, data, data_length, from, count);
+  return kernels_for(plan, data_length - from).count(plan, data, data_length, from, count);
 }
 
 std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                        std::int64_t from, std::vector<std::int32_t>& positions) {
-#if defined(VOP_HAS_LANES_32)
-  if (lanes_32_for(data_length - from)) return lanes_32::prefilter_and_verify(plan, data, data_length, from, positions);
-#endif
-  return lanes_16::prefilter_and_verify(plan, data, data_length, from, positions);
+  return kernels_for(plan, data_length - from).prefilter(plan, data, data_length, from, positions);
 }
 
 replaced_stretch replace_while_searching_wide(const search_plan& plan, const std::uint8_t* data,
                                               std::int32_t data_length, std::int64_t from, std::uint8_t* out,
                                               std::int64_t out_stop, const std::uint8_t* replacement,
                                               std::int64_t replace_length) {
-#if defined(VOP_HAS_LANES_32)
-  if (lanes_32_for(data_length - from))
-    return lanes_32::replace_while_searching(plan, data, data_length, from, out, out_stop, replacement, replace_length);
-#endif
-  return lanes_16::replace_while_searching(plan, data, data_length, from, out, out_stop, replacement, replace_length);
+  return kernels_for(plan, data_length - from)
+      .replace(plan, data, data_length, from, out, out_stop, replacement, replace_length);
 }
 
 std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
                                   std::uint8_t* out, std::uint8_t byte) {
   if (!plan_can_prefilter(plan)) return translate_bytes_portable(plan, data, count, out, byte);
-#if defined(VOP_HAS_LANES_32)
-  if (lanes_32_for(count)) return lanes_32::translate_bytes(plan, data, count, out, byte);
-#endif
-  return lanes_16::translate_bytes(plan, data, count, out, byte);
+  return kernels_for(plan, count).translate(plan, data, count, out, byte);
 }
-
-#else
-
-replaced_stretch replace_while_searching_wide(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t from,
-                                              std::uint8_t*, std::int64_t, const std::uint8_t*, std::int64_t) {
-  replaced_stretch nothing;
-  nothing.next = from;
-  return nothing;
-}
-
-bool use_32_lanes_where_possible(bool) { return false; }
-
-std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,
-                                  std::uint8_t* out, std::uint8_t byte) {
-  return translate_bytes_portable(plan, data, count, out, byte);
-}
-
-std::int64_t count_without_positions(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t,
-                                     std::int64_t&) {
-  return -1;
-}
-
-std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
-                                       std::int64_t from, std::vector<std::int32_t>& positions) {
-  return prefilter_and_verify_portable(plan, data, data_length, from, positions);
-}
-
-#endif
 
 }  // namespace vop

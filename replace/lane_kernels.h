@@ -21,8 +21,7 @@ std::int64_t prefilter_and_verify_wide(const search_plan& plan, const std::uint8
 // For a find operand of one or two bytes, which the wide prefilter finds
 // without verifying candidates: adds the number of occurrences from `from`
 // on to count, storing none, and returns where a search after them goes on.
-// -1 (nothing counted) for other operands, and without the SSE2
-// instructions.
+// -1 (nothing counted) for other operands, and without vector lanes.
 std::int64_t count_without_positions(const search_plan& plan, const std::uint8_t* data, std::int32_t data_length,
                                      std::int64_t from, std::int64_t& count);
 
@@ -41,7 +40,7 @@ std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* d
 // finding them all first and copying after costs less. It may write up to
 // replace_overrun bytes past out_stop. Says where the data was left off (no
 // occurrence begins before it unreplaced), what was written and why it
-// stopped; without the SSE2 instructions it does nothing.
+// stopped; without vector lanes it does nothing.
 struct replaced_stretch {
   std::int64_t next = 0;
   std::int64_t produced = 0;
@@ -51,16 +50,23 @@ struct replaced_stretch {
   // aside, which are the find operand's bytes).
   bool zero_byte = false;
 };
+// How far it may write past out_stop: it stops only between blocks of 64
+// positions, and one block can hold 64 occurrences (of a find operand of one
+// byte), each written as a padded replacement of 32 bytes; besides those, its
+// copies of 64 data bytes (one past the last occurrence is all it needs, the
+// rest is margin).
 inline constexpr std::int64_t replace_overrun = 64 * 32 + 4 * 64;
 replaced_stretch replace_while_searching_wide(const search_plan& plan, const std::uint8_t* data,
                                               std::int32_t data_length, std::int64_t from, std::uint8_t* out,
                                               std::int64_t out_stop, const std::uint8_t* replacement,
                                               std::int64_t replace_length);
 
-// The wide kernels run on 32 byte lanes where the processor has them (AVX2),
-// and on 16 otherwise; the processor is asked once, when a kernel first
-// meets a good amount of data. The tests settle the choice themselves, to
-// check both: the call returns whether the wider lanes are now in use.
-bool use_32_lanes_where_possible(bool wanted);
+// The wide kernels run on the widest lanes the processor has (32 bytes with
+// AVX2, else 16); the processor is asked once, when a kernel first meets a
+// good amount of data, and the choice holds for the rest of the run. The
+// tests make it themselves, to check every kind: lanes of `width` bytes, or
+// the portable kernels for 0. False, and the choice unchanged, where this
+// build or this processor has no such lanes.
+bool use_lanes(int width);
 
 }  // namespace vop

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "replace/hand_over.h"
 #include "replace/lane_kernels.h"
 #include "replace/search.h"
 
@@ -316,7 +317,7 @@ data_survey survey_data(const stream_job& job, bool test_for_zero, const kept_po
   if (packing) {
     kept.packed->clear();
     kept.packed->reserve_bytes(
-        std::min<std::int64_t>(kept.packed_limit, (std::int64_t{job.data_length} / job.find_length + 1) * 6));
+        std::min<std::int64_t>(kept.packed_limit, most_packed_bytes_for(job.data_length, job.find_length)));
   }
   std::vector<std::int32_t> batch;
   for (std::int64_t start = 0; start < job.data_length;) {
@@ -330,9 +331,7 @@ data_survey survey_data(const stream_job& job, bool test_for_zero, const kept_po
       scan_until(scan, end, *kept.all);
       survey.count += static_cast<std::int64_t>(kept.all->size() - before);
     } else if (packing) {
-      // Six bytes for each occurrence the stretch can hold at most.
-      const std::int64_t most_bytes = ((end - start) / job.find_length + 1) * 6;
-      if (kept.packed->bytes() + most_bytes > kept.packed_limit) {
+      if (packing_would_outgrow(kept.packed->bytes(), end - start, job.find_length, kept.packed_limit)) {
         // Too many to keep: counting alone from here on, and the memory back.
         packing = false;
         kept.packed->clear();

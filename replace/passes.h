@@ -45,7 +45,9 @@ inline constexpr std::int64_t zero_byte_met = -2;
 bool pass_tests_for_zero_as_it_searches(const stream_job& job);
 
 // The room the pass may use past the piece size: the buffer must hold
-// piece_size + piece_slack bytes.
+// piece_size + piece_slack bytes. It covers the two things that write past
+// a piece's end, the fixed-step copies (32 bytes) and the combined kernel's
+// overrun (replace_overrun), with room to spare.
 inline constexpr std::int64_t piece_slack = 4096;
 
 // Builds the output in the buffer and hands it to sink whenever about

@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FuzzedDataProvider input(bytes, size);
   // The search kernels on 32 lanes (where the processor has them) or on 16,
   // by the input's length, which leaves the corpus as it reads.
-  vop::use_32_lanes_where_possible(size % 2 == 0);
+  if (size % 2 != 0 || !vop::use_lanes(32)) vop::use_lanes(16);
   const run_choices how = chosen_run(input);
   // The data of the input from the start position on, which is what the
   // buffer holds; the window is its first `window` bytes (at least 1). Data

@@ -178,12 +178,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     expect_same(c, "portable prefilter", from,
                 prefilter_then_two_way(vop::prefilter_and_verify_portable, plan, block, from), expected_from);
   }
-  // The wide kernels on 16 lanes, and on 32 where the processor has them.
-  for (const bool lanes_32 : {false, true}) {
-    const char* lanes = vop::use_32_lanes_where_possible(lanes_32) ? " (32 lanes)" : " (16 lanes)";
+  // The wide kernels on each kind of lanes the processor has.
+  for (const int width : {16, 32}) {
+    if (!vop::use_lanes(width)) continue;
+    const std::string lanes = " (" + std::to_string(width) + " lanes)";
     if (m == 1) expect_translated(c, plan, block, from, replacement_byte);
     if (!prefiltering) continue;
-    expect_same(c, std::string("wide prefilter") + lanes, from,
+    expect_same(c, "wide prefilter" + lanes, from,
                 prefilter_then_two_way(vop::prefilter_and_verify_wide, plan, block, from), expected_from);
     expect_counted(c, plan, block, from, expected_from);
   }

@@ -7,37 +7,25 @@
 #include <vector>
 
 #include "replace/fold_table.h"
+#include "replace/hand_over.h"
 #include "replace/lane_kernels.h"
 #include "replace/portable_kernels.h"
 #include "replace/two_way.h"
+#include "tests/replace/lanes.h"
+#include "tests/replace/plain_scan.h"
 #include "tests/support/bytes.h"
 
 namespace {
 
 using positions = std::vector<std::int32_t>;
 
+using vop_test::plain_scan;
 using vop_test::u8;
 
 std::string folded(const std::string& s) {
   std::string out(s.size(), '\0');
   vop::fold_bytes(u8(s), reinterpret_cast<std::uint8_t*>(out.data()), static_cast<std::int32_t>(s.size()));
   return out;
-}
-
-// The reference: compare at every position, skip past each occurrence.
-positions plain_scan(const std::string& data, const std::string& find) {
-  positions found;
-  if (find.empty()) return found;
-  std::size_t p = 0;
-  while (p + find.size() <= data.size()) {
-    if (data.compare(p, find.size(), find) == 0) {
-      found.push_back(static_cast<std::int32_t>(p));
-      p += find.size();
-    } else {
-      ++p;
-    }
-  }
-  return found;
 }
 
 // The data in a block of exactly its own size, so that a read past its end
@@ -171,8 +159,9 @@ TEST(FindOccurrences, FoldedAgreesWithAPlainScanOfFoldedCopies) {
 
 // Each kernel on its own, from a position inside the data: whatever the
 // prefilter leaves undone, a plain scan from where it stopped must complete
-// the same list.
-TEST(SearchKernels, EachAgreesWithAPlainScan) {
+// the same list. The cases are the same for every kernel.
+template <class Check>
+void for_each_kernel_case(Check check) {
   std::mt19937 rng(5);
   const std::string alphabets[] = {"ab", "abc", "aAbB"};
   for (const auto& alphabet : alphabets) {
@@ -187,31 +176,48 @@ TEST(SearchKernels, EachAgreesWithAPlainScan) {
         expected.push_back(p + static_cast<std::int32_t>(from));
 
       std::vector<std::uint8_t> block(c.data.begin(), c.data.end());
-      const std::int32_t n = static_cast<std::int32_t>(block.size());
       const vop::search_plan plan = vop::make_search_plan(u8(find), static_cast<std::int32_t>(find.size()),
                                                           fold_case ? vop::fold_table() : nullptr);
-      positions two_way;
-      vop::two_way_search(plan, block.data(), n, static_cast<std::int64_t>(from), two_way);
-      ASSERT_EQ(two_way, expected) << "two-way: data \"" << c.data << "\" find \"" << c.find << "\" from " << from;
-
-      // The portable kernel, then the wide one on 16 lanes and (where the
-      // processor has them) on 32.
-      for (const int kernel : {0, 16, 32}) {
-        const bool wide = kernel > 0;
-        vop::use_32_lanes_where_possible(kernel == 32);
-        positions filtered;
-        const std::int64_t stop =
-            wide ? vop::prefilter_and_verify_wide(plan, block.data(), n, static_cast<std::int64_t>(from), filtered)
-                 : vop::prefilter_and_verify_portable(plan, block.data(), n, static_cast<std::int64_t>(from), filtered);
-        if (stop < n) {
-          for (std::int32_t p : plain_scan(data.substr(static_cast<std::size_t>(stop)), find))
-            filtered.push_back(p + static_cast<std::int32_t>(stop));
-        }
-        ASSERT_EQ(filtered, expected) << (wide ? "wide" : "portable") << " " << kernel << ": data \"" << c.data
-                                      << "\" find \"" << c.find << "\" from " << from;
-      }
+      SCOPED_TRACE("data \"" + c.data + "\" find \"" + c.find + "\" from " + std::to_string(from));
+      check(plan, block, static_cast<std::int64_t>(from), data, find, expected);
+      if (testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+// What a prefilter found, completed by a plain scan from where it stopped.
+positions completed(positions filtered, std::int64_t stop, const std::string& data, const std::string& find) {
+  if (stop < static_cast<std::int64_t>(data.size())) {
+    for (std::int32_t p : plain_scan(data.substr(static_cast<std::size_t>(stop)), find))
+      filtered.push_back(p + static_cast<std::int32_t>(stop));
+  }
+  return filtered;
+}
+
+TEST(SearchKernels, TwoWayAndPortableAgreeWithAPlainScan) {
+  for_each_kernel_case([](const vop::search_plan& plan, const std::vector<std::uint8_t>& block, std::int64_t from,
+                          const std::string& data, const std::string& find, const positions& expected) {
+    const auto n = static_cast<std::int32_t>(block.size());
+    positions two_way;
+    vop::two_way_search(plan, block.data(), n, from, two_way);
+    ASSERT_EQ(two_way, expected) << "two-way";
+    positions filtered;
+    const std::int64_t stop = vop::prefilter_and_verify_portable(plan, block.data(), n, from, filtered);
+    ASSERT_EQ(completed(filtered, stop, data, find), expected) << "portable";
+  });
+}
+
+class LaneKernels : public vop_test::on_lanes {};
+INSTANTIATE_TEST_SUITE_P(Lanes, LaneKernels, testing::Values(16, 32), vop_test::lanes_name);
+
+TEST_P(LaneKernels, PrefilterAgreesWithAPlainScan) {
+  for_each_kernel_case([](const vop::search_plan& plan, const std::vector<std::uint8_t>& block, std::int64_t from,
+                          const std::string& data, const std::string& find, const positions& expected) {
+    positions filtered;
+    const std::int64_t stop =
+        vop::prefilter_and_verify_wide(plan, block.data(), static_cast<std::int32_t>(block.size()), from, filtered);
+    ASSERT_EQ(completed(filtered, stop, data, find), expected);
+  });
 }
 
 // Runs of every length around the 64-byte blocks the wide kernels test at a
@@ -245,60 +251,67 @@ TEST(FindOccurrences, NearMissesHandOverToTheLinearSearch) {
 }
 
 // The search and the replace pass in one kernel: what it writes up to where
-// it stops is the plain replace of the data it went through, and where it
-// stops no occurrence is cut.
-TEST(SearchKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
+// it stops is the plain replace of the data it went through, where it stops
+// no occurrence is cut, and it stops only where a hand-over rule says so.
+TEST_P(LaneKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
   std::mt19937 rng(9);
   const std::string alphabets[] = {"ab", "abc", "aAbB", "abcdefghijklmnop"};
-  for (const bool lanes_32 : {false, true}) {
-    vop::use_32_lanes_where_possible(lanes_32);
-    for (const auto& alphabet : alphabets) {
-      for (int i = 0; i < 300; ++i) {
-        const bool fold_case = alphabet == "aAbB";
-        std::string data(200 + rng() % 3000, 'a');
-        for (auto& ch : data) ch = alphabet[rng() % alphabet.size()];
-        const std::string find = random_text(rng, alphabet, 1 + rng() % 6);
-        for (int k = 0; k < 20; ++k) data.replace(rng() % (data.size() - find.size()), find.size(), find);
-        const std::string lowered_find = fold_case ? folded(find) : find;
-        std::string replacement(rng() % 33, 'R');
-        for (std::size_t k = 0; k < replacement.size(); ++k) replacement[k] = static_cast<char>('A' + k % 26);
-        std::string padded = replacement + std::string(32 - replacement.size(), '?');
-        const std::size_t from = rng() % 100;
-        const std::int64_t out_stop = 1 + static_cast<std::int64_t>(rng() % 4000);
-        const vop::search_plan plan = vop::make_search_plan(u8(lowered_find), static_cast<std::int32_t>(find.size()),
-                                                            fold_case ? vop::fold_table() : nullptr);
-        if (!vop::plan_can_prefilter(plan)) continue;
-        std::vector<std::uint8_t> block(data.begin(), data.end());
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(out_stop + vop::replace_overrun));
-        const vop::replaced_stretch done = vop::replace_while_searching_wide(
-            plan, block.data(), static_cast<std::int32_t>(block.size()), static_cast<std::int64_t>(from), out.data(),
-            out_stop, u8(padded), static_cast<std::int64_t>(replacement.size()));
-        SCOPED_TRACE("data \"" + data + "\" find \"" + find + "\" from " + std::to_string(from) + " lanes " +
-                     std::to_string(lanes_32 ? 32 : 16));
-        ASSERT_GE(done.next, static_cast<std::int64_t>(from));
-        // The occurrences from `from` on, as a plain scan finds them.
-        const std::string searched = (fold_case ? folded(data) : data).substr(from);
-        std::string expected;
-        std::int64_t count = 0;
-        std::size_t p = 0;
-        const std::size_t stop = static_cast<std::size_t>(done.next) - from;
-        while (p < stop) {
-          if (searched.compare(p, find.size(), lowered_find) == 0) {
-            ASSERT_LE(p + find.size(), searched.size());
-            expected += replacement;
-            p += find.size();
-            ++count;
-          } else {
-            expected += data[from + p++];
-          }
+  for (const auto& alphabet : alphabets) {
+    for (int i = 0; i < 300; ++i) {
+      const bool fold_case = alphabet == "aAbB";
+      std::string data(200 + rng() % 3000, 'a');
+      for (auto& ch : data) ch = alphabet[rng() % alphabet.size()];
+      const std::string find = random_text(rng, alphabet, 1 + rng() % 6);
+      for (int k = 0; k < 20; ++k) data.replace(rng() % (data.size() - find.size()), find.size(), find);
+      const std::string lowered_find = fold_case ? folded(find) : find;
+      std::string replacement(rng() % 33, 'R');
+      for (std::size_t k = 0; k < replacement.size(); ++k) replacement[k] = static_cast<char>('A' + k % 26);
+      std::string padded = replacement + std::string(32 - replacement.size(), '?');
+      const std::size_t from = rng() % 100;
+      const std::int64_t out_stop = 1 + static_cast<std::int64_t>(rng() % 4000);
+      const vop::search_plan plan = vop::make_search_plan(u8(lowered_find), static_cast<std::int32_t>(find.size()),
+                                                          fold_case ? vop::fold_table() : nullptr);
+      if (!vop::plan_can_prefilter(plan)) continue;
+      std::vector<std::uint8_t> block(data.begin(), data.end());
+      std::vector<std::uint8_t> out(static_cast<std::size_t>(out_stop + vop::replace_overrun));
+      const vop::replaced_stretch done = vop::replace_while_searching_wide(
+          plan, block.data(), static_cast<std::int32_t>(block.size()), static_cast<std::int64_t>(from), out.data(),
+          out_stop, u8(padded), static_cast<std::int64_t>(replacement.size()));
+      SCOPED_TRACE("data \"" + data + "\" find \"" + find + "\" from " + std::to_string(from));
+      ASSERT_GE(done.next, static_cast<std::int64_t>(from));
+      // The occurrences from `from` on, as a plain scan finds them.
+      const std::string searched = (fold_case ? folded(data) : data).substr(from);
+      std::string expected;
+      std::int64_t count = 0;
+      std::size_t p = 0;
+      const std::size_t stop = static_cast<std::size_t>(done.next) - from;
+      while (p < stop) {
+        if (searched.compare(p, find.size(), lowered_find) == 0) {
+          ASSERT_LE(p + find.size(), searched.size());
+          expected += replacement;
+          p += find.size();
+          ++count;
+        } else {
+          expected += data[from + p++];
         }
-        ASSERT_EQ(p, stop) << "stopped inside an occurrence";
-        EXPECT_EQ(done.count, count);
-        EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), expected);
-        EXPECT_NE(done.why, vop::replaced_stretch::too_costly);
-        if (done.why == vop::replaced_stretch::out_full) {
+      }
+      ASSERT_EQ(p, stop) << "stopped inside an occurrence";
+      EXPECT_EQ(done.count, count);
+      EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), expected);
+      const auto scanned = done.next - static_cast<std::int64_t>(from);
+      switch (done.why) {
+        case vop::replaced_stretch::out_full:
           EXPECT_GE(done.produced, out_stop);
-        }
+          break;
+        case vop::replaced_stretch::data_end:
+          EXPECT_FALSE(vop::combined_block_fits(done.next, static_cast<std::int64_t>(data.size()),
+                                                static_cast<std::int64_t>(find.size())));
+          break;
+        case vop::replaced_stretch::too_dense:
+          EXPECT_TRUE(vop::occurrences_too_dense(done.count, scanned));
+          break;
+        case vop::replaced_stretch::too_costly:
+          ADD_FAILURE() << "no near misses here cost that much";
       }
     }
   }

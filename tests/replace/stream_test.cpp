@@ -8,6 +8,7 @@
 #include "replace/lane_kernels.h"
 #include "replace/passes.h"
 #include "replace/search.h"
+#include "tests/replace/lanes.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -103,18 +104,20 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   return vop::stream_replace(job, buffer.data(), piece_size, collect);
 }
 
-// With the search kernels on 16 lanes and, where the processor has them, on
-// 32: the pass searches with them as it copies.
+// On the lanes the test runs on: the pass searches with their kernels as it
+// copies.
 void expect_streamed_like_plain(const stream_case& c, std::int64_t piece_size) {
   std::int64_t count = 0;
   const std::string expected = plain_replace(c.data, c.find, c.replace, c.fold_case, count);
-  for (const bool lanes_32 : {false, true}) {
-    SCOPED_TRACE(vop::use_32_lanes_where_possible(lanes_32) ? "32 lanes" : "16 lanes");
-    ASSERT_EQ(stream(c, piece_size), count);
-    ASSERT_EQ(received, expected);
-    for (const std::int64_t length : piece_lengths) ASSERT_GT(length, 0);
-  }
+  ASSERT_EQ(stream(c, piece_size), count);
+  ASSERT_EQ(received, expected);
+  for (const std::int64_t length : piece_lengths) ASSERT_GT(length, 0);
 }
+
+// Every streamed pass runs on each kind of lanes and on the portable
+// kernels, which have no combined kernel and leave all to the search.
+class StreamedPass : public vop_test::on_lanes {};
+INSTANTIATE_TEST_SUITE_P(Lanes, StreamedPass, testing::Values(0, 16, 32), vop_test::lanes_name);
 
 std::string random_text(std::mt19937& rng, const std::string& alphabet, std::size_t length) {
   std::string s(length, '\0');
@@ -122,7 +125,7 @@ std::string random_text(std::mt19937& rng, const std::string& alphabet, std::siz
   return s;
 }
 
-TEST(StreamedPass, AgreesWithAPlainReplaceForAnyPieceSize) {
+TEST_P(StreamedPass, AgreesWithAPlainReplaceForAnyPieceSize) {
   std::mt19937 rng(1234);
   const std::string alphabets[] = {"ab", "abc", "aAbB"};
   for (const auto& alphabet : alphabets) {
@@ -147,7 +150,7 @@ TEST(StreamedPass, AgreesWithAPlainReplaceForAnyPieceSize) {
 
 // Data of several search steps, with occurrences across the step ends and
 // across piece ends: dense, sparse, and longer than a piece.
-TEST(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
+TEST_P(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
   std::mt19937 rng(42);
   std::string dense;
   for (int i = 0; i < 150000; ++i) dense += "ab";
@@ -185,7 +188,7 @@ TEST(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
   }
 }
 
-TEST(StreamedPass, StopsAtTheFirstPieceThatCannotBeWritten) {
+TEST_P(StreamedPass, StopsAtTheFirstPieceThatCannotBeWritten) {
   const std::string data(100000, 'a');
   for (const char* replace : {"b", "bb"}) {
     pieces_before_failure = 3;
@@ -199,7 +202,7 @@ TEST(StreamedPass, StopsAtTheFirstPieceThatCannotBeWritten) {
 // a byte for a byte, as long as the find operand, from a kept list) stops at
 // one with zero_byte_met, wherever it lies, and without one makes the same
 // output as it does untested.
-TEST(StreamedPass, TestsForZeroBytesWhenAsked) {
+TEST_P(StreamedPass, TestsForZeroBytesWhenAsked) {
   std::string text;
   while (text.size() < 300000) text += "the colour of a line\n";
   struct kind {
@@ -221,10 +224,7 @@ TEST(StreamedPass, TestsForZeroBytesWhenAsked) {
       c.source = k.source;
       c.test_for_zero = true;
       c.data[at] = '\0';
-      for (const bool lanes_32 : {false, true}) {
-        vop::use_32_lanes_where_possible(lanes_32);
-        EXPECT_EQ(stream(c, 65536), vop::zero_byte_met);
-      }
+      EXPECT_EQ(stream(c, 65536), vop::zero_byte_met);
     }
     SCOPED_TRACE(std::string(k.label) + ", no zero byte");
     stream_case c{text, k.find, k.replace};
@@ -234,7 +234,7 @@ TEST(StreamedPass, TestsForZeroBytesWhenAsked) {
   }
 }
 
-TEST(StreamedPass, EmptyOutputHandsOnNothing) {
+TEST_P(StreamedPass, EmptyOutputHandsOnNothing) {
   EXPECT_EQ(stream({"ababab", "ab", ""}, 4), 3);
   EXPECT_TRUE(piece_lengths.empty());
 }
