@@ -23,8 +23,7 @@ void record_option(std::string entry);
 void set_start_position(std::int32_t value);
 void set_search_length(std::int32_t value);
 
-// Whether an entry of the option list equals this form exactly. Callers ask
-// the minus form first, then the bare one.
+// Whether an entry of the option list equals this form exactly.
 bool option_present(std::string_view form);
 
 // Whether the option of that letter was given in either form: the minus

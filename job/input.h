@@ -23,9 +23,8 @@ input_window read_standard_input(const output_destination& output);
 
 // The open infile (named infile_name on the command line) of file_size bytes
 // (1 to 2147483647), read (or mapped) from the start position to its end and
-// closed. A
-// read or seek that fails, or a file that delivers fewer bytes than its size
-// promised, ends the run with the can-not-read message.
+// closed. A read or seek that fails, or a file that delivers fewer bytes than
+// its size promised, ends the run with the can-not-read message.
 input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size,
                          const output_destination& output);
 

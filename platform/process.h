@@ -9,8 +9,10 @@ namespace vop {
 // The fault code of a memory access fault; every other code is "unknown".
 inline constexpr std::uint32_t access_violation_code = 0xC0000005u;
 
-// Readies the services: clears the process-wide state, the pools and the file
-// table. argc/argv are kept for platforms that hand over split arguments.
+// Readies the services before anything else of the run: the fault plan, the
+// file table and what else the backend keeps for the run (its memory pools,
+// the console and its events, the record of an unfinished outfile). argc/argv
+// are kept for platforms that hand over split arguments.
 void start_services(int argc, char** argv);
 
 // End-of-program cleanup (crash handling put back, every file still open

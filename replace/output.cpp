@@ -45,9 +45,13 @@ void end_with(write_outcome outcome, const std::string& outfile) {
   }
 }
 
-// A small input needs no more than a piece its own size.
+// The smallest piece: a small input needs no more than a piece its own
+// size, but its output can be longer than it, and a piece of a page still
+// takes most such outputs in one write.
+constexpr std::int64_t smallest_piece_size = 4096;
+
 std::int64_t piece_size_for(const stream_job& job) {
-  return std::min<std::int64_t>(output_piece_size, std::max<std::int64_t>(job.data_length, 4096));
+  return std::min<std::int64_t>(output_piece_size, std::max<std::int64_t>(job.data_length, smallest_piece_size));
 }
 
 std::uint8_t* piece_buffer(std::int64_t piece_size) {

@@ -1,4 +1,5 @@
-// Finding the occurrences and building the output.
+// Finding the occurrences: the whole data at once into the occurrence list,
+// or a stretch at a time.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 namespace vop {
 
 // Ascending, non-overlapping 0-based offsets of the occurrences in the data
-// window, filled by the search (find_occurrences or find_folded_occurrences).
+// window, filled by find_occurrences or find_folded_occurrences, or by a
+// survey that keeps them all (passes.h).
 extern std::vector<std::int32_t> occurrence_positions;
 
 // Leftmost-first, non-overlapping search. Fills occurrence_positions and

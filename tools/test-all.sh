@@ -29,7 +29,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
   echo "the format check needs clang-format"
   exit 1
 fi
-git -c safe.directory="$PWD" ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+git -c safe.directory="$PWD" ls-files -z '*.cpp' '*.h' '*.inc' | xargs -0 clang-format --dry-run -Werror
 echo "all C++ files are formatted"
 
 run_preset debug

@@ -257,6 +257,10 @@ std::string temporary_name(const std::string& directory) {
   return name;
 }
 
+// How many names are tried while each is taken. A name is one of 36^6 and
+// differs from the run's last, so a second clash is already unlikely; 64
+// clashes in a row mean the names are not what is wrong, and the run gives
+// up rather than loop.
 constexpr int name_attempts = 64;
 
 std::string proc_entry(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
