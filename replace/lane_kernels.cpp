@@ -134,8 +134,8 @@ bool processor_has_lanes_32() {
 
 #endif
 
-// Without lanes: the portable kernels, where there are any, and none for the
-// counting and the combined kernel, which then leave all to the search.
+// Without lanes: the portable prefilter and translation, and no counting or
+// combined kernel, which leaves all of that to the search and the pass.
 namespace no_lanes {
 
 std::int64_t count(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::int64_t&) { return -1; }
