@@ -183,6 +183,7 @@ void route(const char* name) {
 
 void route_every_call() {
   route<&system_calls::open>("open");
+  route<&system_calls::openat>("openat");
   route<&system_calls::read, failure_kind::may_be_short>("read");
   route<&system_calls::write, failure_kind::may_be_short>("write");
   route<&system_calls::writev>("writev");
@@ -197,9 +198,9 @@ void route_every_call() {
   route<&system_calls::fchmod>("fchmod");
   route<&system_calls::fchown>("fchown");
   route<&system_calls::linkat>("linkat");
-  route<&system_calls::rename>("rename");
+  route<&system_calls::renameat>("renameat");
   route<&system_calls::renameat2>("renameat2");
-  route<&system_calls::unlink>("unlink");
+  route<&system_calls::unlinkat>("unlinkat");
   route<&system_calls::flock>("flock");
   route<&system_calls::fcntl>("fcntl");
   route<&system_calls::close, failure_kind::made_all_same>("close");
