@@ -76,11 +76,11 @@ std::int64_t write_to_standard_output(const stream_job& job) {
   const std::int64_t piece_size = piece_size_for(job);
   std::uint8_t* buffer = piece_buffer(piece_size);
   const std::int64_t count = stream_replace(job, buffer, piece_size, to_console);
+  free_block(buffer);
   if (console_taken) close_console();
   // The reports would claim a run whose output never arrived.
   if (count < 0) fatal_error("Can not write the output data.");
   confirm_input_whole();
-  free_block(buffer);
   return count;
 }
 
@@ -104,7 +104,10 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
     // Counting cannot fail, so it changes no message: the outfile is opened
     // again, now for its exact length.
     const data_survey survey = survey_data(job, job.test_for_zero, kept_positions{});
-    if (survey.zero_byte) refuse_zero_bytes();
+    if (survey.zero_byte) {
+      free_block(buffer);
+      refuse_zero_bytes();
+    }
     job.test_for_zero = false;
     opened = open_outfile(outfile, chosen_mode(),
                           output_length_for(job.data_length, job.find_length, job.replace_length, survey.count));
@@ -114,22 +117,29 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
   if (job.test_for_zero && (opened != write_outcome::written || !outfile_hidden())) {
     if (holds_zero_byte(job)) {
       if (opened == write_outcome::written) abandon_outfile();
+      free_block(buffer);
       refuse_zero_bytes();
     }
     job.test_for_zero = false;
   }
+  if (opened != write_outcome::written) free_block(buffer);
   end_with(opened, outfile);
   const std::int64_t count = stream_replace(job, buffer, piece_size, to_outfile);
+  free_block(buffer);
   if (count == zero_byte_met) {
     abandon_outfile();
     refuse_zero_bytes();
   }
-  if (count < 0) end_with(piece_outcome, outfile);
   // The output was made from what the input held; it goes in place only if
-  // that was all of it.
+  // that was all of it. An input that changed under the run also makes the
+  // output longer or shorter than announced, which the outfile refuses: the
+  // input is what failed then.
+  if (count < 0) {
+    confirm_input_whole();
+    end_with(piece_outcome, outfile);
+  }
   confirm_input_whole();
   end_with(close_outfile(), outfile);
-  free_block(buffer);
   return count;
 }
 

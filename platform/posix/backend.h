@@ -58,6 +58,8 @@ void reset_file_table();
 // Opens the name, retrying where the system asks to be asked again (EINTR,
 // EAGAIN).
 int open_retrying(const char* path, int flags, mode_t mode);
+// The same for a name relative to an open directory.
+int openat_retrying(int dir, const char* path, int flags, mode_t mode);
 
 // Holds the console-event signals (hang-up, interrupt, termination) until
 // release_console_events puts back the mask from before: around the steps

@@ -12,7 +12,9 @@
 //                 most half the bytes asked for, and NOTHING makes it move
 //                 none (a read then meets the end of the file);
 //   pause=N:PATH  before the Nth call the program opens PATH (a named pipe)
-//                 for reading and waits until its writer closes it.
+//                 for reading and waits until its writer closes it;
+//   after=N:PATH  the same wait once the Nth call has returned, before the
+//                 program sees its result.
 //
 // N may also be NAME#K, the Kth call of that name ("write#64"), and either
 // may be a range, "K..L", for every call from the Kth to the Lth.
@@ -93,6 +95,8 @@ planned_step failures[most_steps];
 int failure_count = 0;
 planned_step pauses[most_steps];
 int pause_count = 0;
+planned_step pauses_after[most_steps];
+int pause_after_count = 0;
 int log_fd = -1;
 unsigned long calls_made = 0;
 
@@ -130,6 +134,15 @@ int fault_for_next_call(const char* name) {
   return error;
 }
 
+// The waits after the call now returned; errno stays as the call left it.
+void wait_after_call(const char* name) {
+  const int error = errno;
+  for (int i = 0; i < pause_after_count; ++i) {
+    if (step_reached(pauses_after[i].call, calls_made, name)) wait_at(pauses_after[i].pipe_path);
+  }
+  errno = error;
+}
+
 // How a failing call behaves besides its errno.
 enum class failure_kind {
   not_made,       // the call does not take place
@@ -157,7 +170,12 @@ struct routed_call<field, kind> {
   }
 
   static Result call(Arguments... arguments) {
-    const int error = fault_for_next_call(name);
+    const Result result = made(fault_for_next_call(name), arguments...);
+    wait_after_call(name);
+    return result;
+  }
+
+  static Result made(int error, Arguments... arguments) {
     if (error == 0) return (direct_calls.*field)(arguments...);
     if (error == short_transfer || error == no_transfer) {
       if constexpr (kind == failure_kind::may_be_short) {
@@ -183,6 +201,7 @@ void route(const char* name) {
 
 void route_every_call() {
   route<&system_calls::open>("open");
+  route<&system_calls::openat>("openat");
   route<&system_calls::read, failure_kind::may_be_short>("read");
   route<&system_calls::write, failure_kind::may_be_short>("write");
   route<&system_calls::writev>("writev");
@@ -197,9 +216,9 @@ void route_every_call() {
   route<&system_calls::fchmod>("fchmod");
   route<&system_calls::fchown>("fchown");
   route<&system_calls::linkat>("linkat");
-  route<&system_calls::rename>("rename");
+  route<&system_calls::renameat>("renameat");
   route<&system_calls::renameat2>("renameat2");
-  route<&system_calls::unlink>("unlink");
+  route<&system_calls::unlinkat>("unlinkat");
   route<&system_calls::flock>("flock");
   route<&system_calls::fcntl>("fcntl");
   route<&system_calls::close, failure_kind::made_all_same>("close");
@@ -235,6 +254,15 @@ void open_log(const std::string& path) {
   ::close(fd);
 }
 
+void take_pause(const std::string& value, planned_step* list, int& count) {
+  planned_step step;
+  std::string text;
+  if (count < most_steps && split_step(value, step.call, text) && text.size() < sizeof step.pipe_path) {
+    std::memcpy(step.pipe_path, text.c_str(), text.size() + 1);
+    list[count++] = step;
+  }
+}
+
 void take_item(const std::string& key, const std::string& value) {
   planned_step step;
   std::string text;
@@ -243,10 +271,10 @@ void take_item(const std::string& key, const std::string& value) {
   } else if (key == "fail" && failure_count < most_steps && split_step(value, step.call, text)) {
     step.error = error_by_name(text);
     failures[failure_count++] = step;
-  } else if (key == "pause" && pause_count < most_steps && split_step(value, step.call, text) &&
-             text.size() < sizeof step.pipe_path) {
-    std::memcpy(step.pipe_path, text.c_str(), text.size() + 1);
-    pauses[pause_count++] = step;
+  } else if (key == "pause") {
+    take_pause(value, pauses, pause_count);
+  } else if (key == "after") {
+    take_pause(value, pauses_after, pause_after_count);
   }
 }
 

@@ -57,6 +57,13 @@ int open_retrying(const char* path, int flags, mode_t mode) {
   }
 }
 
+int openat_retrying(int dir, const char* path, int flags, mode_t mode) {
+  while (true) {
+    const int fd = sys.openat(dir, path, flags, mode);
+    if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) return fd;
+  }
+}
+
 bool closed_cleanly(int fd) { return sys.close(fd) == 0 || errno == EINTR; }
 
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {

@@ -53,7 +53,9 @@ enum undo_kind : int {
 
 struct undo_record {
   volatile sig_atomic_t kind;
-  char path[PATH_MAX + 32];
+  // The name to remove, relative to dir_fd (AT_FDCWD for a path).
+  int dir_fd;
+  char path[PATH_MAX];
   int fd;
   off_t former_length;
   // The old bytes [0, kept) of an in-place write, in memory or in a file.
@@ -135,7 +137,7 @@ void undo_step() {
   switch (unfinished.kind) {
     case undo_remove_name:
       for (int attempt = 0; attempt < undo_attempts; ++attempt) {
-        if (sys.unlink(unfinished.path) == 0) break;
+        if (sys.unlinkat(unfinished.dir_fd, unfinished.path, 0) == 0) break;
       }
       break;
     case undo_restore:
@@ -155,17 +157,19 @@ void undo_step() {
 
 void clear_record() {
   unfinished.kind = undo_nothing;
+  unfinished.dir_fd = AT_FDCWD;
   unfinished.fd = -1;
   unfinished.kept_in_memory = nullptr;
   unfinished.kept_in_file = -1;
   unfinished.kept = 0;
 }
 
-// Records a name to remove: the outfile's or one beside it. The system takes
-// no path of PATH_MAX bytes or more, and the outfile's path has been looked
-// up, so even a temporary name beside it fits.
-void record_name_to_remove(const std::string& path) {
+// Records a name to remove: the outfile's path, or a temporary name in the
+// outfile's directory, open as dir_fd. The system takes no path of PATH_MAX
+// bytes or more, and the outfile's path has been looked up, so either fits.
+void record_name_to_remove(int dir_fd, const std::string& path) {
   std::memcpy(unfinished.path, path.c_str(), path.size() + 1);
+  unfinished.dir_fd = dir_fd;
   unfinished.kind = undo_remove_name;
 }
 
@@ -201,6 +205,10 @@ struct outfile_state {
   outfile_mode mode = outfile_mode::create;
   std::string target;  // the outfile's path, links resolved
   int fd = -1;
+  // The outfile's directory, opened once for the temporary names, so that
+  // they are as short as can be and only the outfile's own path must fit in
+  // the system's limit.
+  int dir_fd = -1;
   // A second descriptor of the in-place or appended file, so the undo still
   // works when closing the first one fails.
   int spare_fd = -1;
@@ -232,24 +240,35 @@ write_outcome creation_failure(int error) {
   return out.existed && no_room(error) ? write_outcome::cannot_write : write_outcome::cannot_create;
 }
 
+// A name found taken in create mode gives the existence message, as if the
+// file had been there at the check; but a directory is no existing outfile,
+// and no file can be made in its place.
+write_outcome name_taken() {
+  struct stat entry {};
+  if (sys.stat(out.target.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) return write_outcome::cannot_create;
+  return write_outcome::already_exists;
+}
+
 void close_quietly(int& fd) {
   if (fd >= 0) sys.close(fd);
   fd = -1;
 }
 
 void reset_state() {
+  close_quietly(out.dir_fd);
   out = outfile_state{};
   posix::forget_unfinished_outfile();
 }
 
 // --- temporary files
 
-// ".vop-" and six characters; a name that is taken is tried again.
-std::string temporary_name(const std::string& directory) {
+// ".vop-" and six characters, in the outfile's directory; a name that is
+// taken is tried again.
+std::string temporary_name() {
   static unsigned long counter = 0;
   unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761ul + ++counter * 40503ul;
   static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = directory + ".vop-";
+  std::string name = ".vop-";
   for (int i = 0; i < 6; ++i) {
     name += alphabet[seed % 36];
     seed /= 36;
@@ -284,14 +303,26 @@ int open_unnamed_temporary(const std::string& directory) {
 #endif
 }
 
-// A named temporary file in the directory, recorded for removal.
-int open_named_temporary(const std::string& directory) {
+// The outfile's name within its directory.
+std::string leaf_of(const std::string& path) { return path.substr(posix::directory_of(path).size()); }
+
+bool open_directory() {
+  if (out.dir_fd >= 0) return true;
+  const std::string directory = posix::directory_of(out.target);
+  const char* where = directory.empty() ? "." : directory.c_str();
+  out.dir_fd = posix::openat_retrying(AT_FDCWD, where, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  return out.dir_fd >= 0;
+}
+
+// A named temporary file in the outfile's directory, recorded for removal.
+int open_named_temporary() {
+  if (!open_directory()) return -1;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
-    const std::string path = temporary_name(directory);
+    const std::string name = temporary_name();
     const sigset_t before = posix::hold_console_events();
-    const int fd = posix::open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0600);
+    const int fd = posix::openat_retrying(out.dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0600);
     const int error = errno;
-    if (fd >= 0) posix::record_name_to_remove(path);
+    if (fd >= 0) posix::record_name_to_remove(out.dir_fd, name);
     posix::release_console_events(before);
     if (fd >= 0) return fd;
     if (error != EEXIST) {
@@ -308,7 +339,7 @@ bool open_temporary() {
   const std::string directory = posix::directory_of(out.target);
   out.fd = open_unnamed_temporary(directory);
   out.unnamed = out.fd >= 0;
-  if (out.fd < 0) out.fd = open_named_temporary(directory);
+  if (out.fd < 0) out.fd = open_named_temporary();
   return out.fd >= 0;
 }
 
@@ -322,6 +353,7 @@ void remove_recorded_name() {
 write_outcome give_up_temporary(write_outcome outcome) {
   close_quietly(out.fd);
   remove_recorded_name();
+  close_quietly(out.dir_fd);
   out.way = route::none;
   return outcome;
 }
@@ -342,53 +374,73 @@ bool link_unnamed(int fd, const std::string& to) {
   return sys.linkat(AT_FDCWD, proc_entry(fd).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Gives the unnamed temporary file a temporary name beside the outfile,
-// recorded for removal.
-bool name_unnamed_temporary() {
-  const std::string directory = posix::directory_of(out.target);
+// An unnamed temporary file replaces the outfile. The system links no file
+// over a name that is taken, so it gets a temporary name first and is renamed
+// over the outfile at once: nothing happens between the two calls, which
+// leaves a kill that nothing can catch the least time to find the second name.
+// The link goes through a spare descriptor, so that the close, which may still
+// report a failed write, comes before the file has any name.
+write_outcome replace_with_unnamed() {
+  const int spare = sys.dup(out.fd);
+  if (spare < 0) return give_up_temporary(write_outcome::cannot_write);
+  const bool closed = posix::closed_cleanly(out.fd);
+  out.fd = spare;
+  if (!closed) return give_up_temporary(write_outcome::cannot_write);
+  if (!open_directory()) return give_up_temporary(creation_failure(errno));
+  const std::string from = proc_entry(out.fd);
+  const std::string leaf = leaf_of(out.target);
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
-    const std::string path = temporary_name(directory);
+    const std::string name = temporary_name();
     const sigset_t before = posix::hold_console_events();
-    const bool linked = link_unnamed(out.fd, path);
+    const bool linked = sys.linkat(AT_FDCWD, from.c_str(), out.dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const bool renamed = linked && sys.renameat(out.dir_fd, name.c_str(), out.dir_fd, leaf.c_str()) == 0;
     const int error = errno;
-    if (linked) posix::record_name_to_remove(path);
-    posix::release_console_events(before);
-    if (linked) return true;
-    if (error != EEXIST) {
-      errno = error;
-      return false;
+    if (linked && !renamed) {
+      posix::record_name_to_remove(out.dir_fd, name);
+      posix::undo_unfinished_outfile();
     }
+    posix::release_console_events(before);
+    if (renamed) {
+      close_quietly(out.fd);
+      close_quietly(out.dir_fd);
+      out.way = route::none;
+      return write_outcome::written;
+    }
+    // A failed rename is a failed create, full disk or not.
+    if (linked) return give_up_temporary(write_outcome::cannot_create);
+    if (error != EEXIST) return give_up_temporary(creation_failure(error));
   }
-  errno = EEXIST;
-  return false;
+  return give_up_temporary(write_outcome::cannot_create);
 }
 
 // The no-replace step for a named temporary file: a rename that refuses a
 // taken name, or where the file system has none, a link and an unlink.
-int rename_without_replacing(const char* from, const char* to) {
-  if (sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+int rename_without_replacing(int dir, const char* from, const char* to) {
+  if (sys.renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-  if (sys.linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) return -1;
+  if (sys.linkat(dir, from, dir, to, 0) != 0) return -1;
   // The outfile is in place; its second name must not stay behind.
-  if (sys.unlink(from) == 0 || sys.unlink(from) == 0) return 0;
-  sys.unlink(to);
+  if (sys.unlinkat(dir, from, 0) == 0 || sys.unlinkat(dir, from, 0) == 0) return 0;
+  sys.unlinkat(dir, to, 0);
   errno = EIO;
   return -1;
 }
 
-// The complete, closed, named temporary file takes the outfile's name.
+// The complete, closed, named temporary file takes the outfile's name. A
+// rename that fails is a failed create, whatever the reason, also a full disk.
 write_outcome rename_into_place() {
   const sigset_t before = posix::hold_console_events();
-  const int result = out.mode == outfile_mode::create ? rename_without_replacing(unfinished.path, out.target.c_str())
-                                                      : sys.rename(unfinished.path, out.target.c_str());
+  const std::string leaf = leaf_of(out.target);
+  const int result = out.mode == outfile_mode::create
+                         ? rename_without_replacing(out.dir_fd, unfinished.path, leaf.c_str())
+                         : sys.renameat(out.dir_fd, unfinished.path, out.dir_fd, leaf.c_str());
   const int error = errno;
   write_outcome outcome = write_outcome::written;
   if (result == 0) {
     posix::forget_unfinished_outfile();
   } else {
     posix::undo_unfinished_outfile();
-    outcome =
-        error == EEXIST && out.mode == outfile_mode::create ? write_outcome::already_exists : creation_failure(error);
+    outcome = error == EEXIST && out.mode == outfile_mode::create ? name_taken() : write_outcome::cannot_create;
   }
   posix::release_console_events(before);
   return outcome;
@@ -400,11 +452,9 @@ write_outcome link_new_outfile() {
   const sigset_t before = posix::hold_console_events();
   const bool linked = link_unnamed(out.fd, out.target);
   const int error = errno;
-  if (linked) posix::record_name_to_remove(out.target);
+  if (linked) posix::record_name_to_remove(AT_FDCWD, out.target);
   posix::release_console_events(before);
-  if (!linked) {
-    return give_up_temporary(error == EEXIST ? write_outcome::already_exists : creation_failure(error));
-  }
+  if (!linked) return give_up_temporary(error == EEXIST ? name_taken() : creation_failure(error));
   if (!posix::closed_cleanly(out.fd)) {
     out.fd = -1;
     return give_up_temporary(write_outcome::cannot_write);
@@ -417,13 +467,14 @@ write_outcome link_new_outfile() {
 write_outcome close_temporary() {
   if (!take_over_attributes(out.fd)) return give_up_temporary(write_outcome::cannot_write);
   if (out.unnamed) {
-    if (out.mode == outfile_mode::create) return link_new_outfile();
-    if (!name_unnamed_temporary()) return give_up_temporary(creation_failure(errno));
+    return out.mode == outfile_mode::create ? link_new_outfile() : replace_with_unnamed();
   }
   const bool closed = posix::closed_cleanly(out.fd);
   out.fd = -1;
   if (!closed) return give_up_temporary(write_outcome::cannot_write);
-  return rename_into_place();
+  const write_outcome outcome = rename_into_place();
+  close_quietly(out.dir_fd);
+  return outcome;
 }
 
 // --- in place
@@ -543,18 +594,27 @@ write_outcome close_in_place() {
 
 // --- a new file made in place, and appends
 
-// Records what a failure must undo: the file this run created, or the
-// former length of the appended one.
-void record_undo(bool created, off_t former_length) {
+// Records the former length of the appended file, to cut it back to.
+void record_cut_back(off_t former_length) {
   const sigset_t before = posix::hold_console_events();
-  if (created) {
-    posix::record_name_to_remove(out.target);
-  } else {
-    unfinished.fd = out.spare_fd;
-    unfinished.former_length = former_length;
-    unfinished.kind = posix::undo_cut_back;
-  }
+  unfinished.fd = out.spare_fd;
+  unfinished.former_length = former_length;
+  unfinished.kind = posix::undo_cut_back;
   posix::release_console_events(before);
+}
+
+// Creates the file under the outfile's name, which must be free, and records
+// it for removal. The console events wait from before the call until the
+// record is made: a signal that ended the run as the call returned would
+// leave the new file behind.
+int create_recorded(const std::string& path, int flags) {
+  const sigset_t before = posix::hold_console_events();
+  const int fd = posix::open_retrying(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  const int error = errno;
+  if (fd >= 0) posix::record_name_to_remove(AT_FDCWD, path);
+  posix::release_console_events(before);
+  errno = error;
+  return fd;
 }
 
 write_outcome undo_straight_write(write_outcome outcome) {
@@ -570,17 +630,16 @@ write_outcome undo_straight_write(write_outcome outcome) {
 // A new outfile where no temporary file can be made: created under its own
 // name, which must not be taken.
 write_outcome create_in_place() {
-  out.fd = posix::open_retrying(out.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0666);
+  out.fd = create_recorded(out.target, O_WRONLY | write_flags);
   if (out.fd < 0)
-    return errno == EEXIST && out.mode == outfile_mode::create ? write_outcome::already_exists
-                                                               : write_outcome::cannot_create;
+    return errno == EEXIST && out.mode == outfile_mode::create ? name_taken() : write_outcome::cannot_create;
   out.way = route::created;
-  record_undo(true, 0);
   return write_outcome::written;
 }
 
 // Opens the file for appending, creating it when missing, and tells whether
-// this call created it: only then may a failure remove it.
+// this call created it: only then may a failure remove it, and it is recorded
+// for that.
 int open_for_appending(const std::string& path, bool& created) {
   constexpr int flags = O_WRONLY | O_APPEND | write_flags;
   // Another process may create or remove the file between the two opens;
@@ -592,7 +651,7 @@ int open_for_appending(const std::string& path, bool& created) {
       return fd;
     }
     if (errno != ENOENT) return -1;
-    fd = posix::open_retrying(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    fd = create_recorded(path, flags);
     if (fd >= 0) {
       created = true;
       return fd;
@@ -627,20 +686,23 @@ write_outcome open_append() {
   out.fd = open_for_appending(out.target, created);
   if (out.fd < 0) return write_outcome::cannot_create;
   out.way = route::appended;
-  if (created) {
-    record_undo(true, 0);
-    return write_outcome::written;
-  }
-  bool regular = false;
+  bool regular = true;
   off_t size = 0;
-  if (!former_size(regular, size)) return undo_straight_write(write_outcome::cannot_write);
-  if (!regular) {
-    out.way = route::stream;
-    return write_outcome::written;
+  if (!created) {
+    if (!former_size(regular, size)) return undo_straight_write(write_outcome::cannot_write);
+    if (!regular) {
+      out.way = route::stream;
+      return write_outcome::written;
+    }
+    if (!readable(out.target)) return undo_straight_write(write_outcome::cannot_create);
   }
-  if (!readable(out.target)) return undo_straight_write(write_outcome::cannot_create);
   if ((out.spare_fd = sys.dup(out.fd)) < 0) return undo_straight_write(write_outcome::cannot_write);
-  record_undo(false, size);
+  // Concurrent appends take turns for their whole output, as in-place writes
+  // do, so each lands whole after the other. The size that counts is the one
+  // found on this run's turn; by then another run may have appended even to
+  // the file this one created, and that output stays.
+  if (!lock_exclusively(out.fd) || !former_size(regular, size)) return undo_straight_write(write_outcome::cannot_write);
+  if (!created || size > 0) record_cut_back(size);
   return write_outcome::written;
 }
 
@@ -679,8 +741,11 @@ write_outcome open_replacement(bool through_link) {
     if (errno != ENOENT || through_link) return write_outcome::cannot_create;
     return open_new_outfile();
   }
-  // The name was free at the check; a file that took it since stays.
-  if (out.mode == outfile_mode::create) return write_outcome::already_exists;
+  // The name was free at the check; a file that took it since stays. A
+  // directory is no existing outfile: no file can be made in its place.
+  if (out.mode == outfile_mode::create) {
+    return S_ISDIR(entry.st_mode) ? write_outcome::cannot_create : write_outcome::already_exists;
+  }
 
   // A regular file is opened for reading too, in case its old content must
   // be kept; a pipe must not be, or the program would be its own reader.

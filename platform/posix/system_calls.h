@@ -23,6 +23,7 @@ namespace vop::posix {
 // names too.
 struct system_calls {
   int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir, const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*write)(int fd, const void* data, size_t count);
   ssize_t (*writev)(int fd, const iovec* pieces, int count);
@@ -37,9 +38,9 @@ struct system_calls {
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
-  int (*rename)(const char* from, const char* to);
+  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
   int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
-  int (*unlink)(const char* path);
+  int (*unlinkat)(int dir, const char* path, int flags);
   int (*flock)(int fd, int operation);
   int (*fcntl)(int fd, int command, int argument);
   int (*close)(int fd);
@@ -62,6 +63,9 @@ struct system_calls {
 // The calls the system declares with a variable argument list, in the fixed
 // form the table takes.
 inline int open_with_mode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+inline int openat_with_mode(int dir, const char* path, int flags, mode_t mode) {
+  return ::openat(dir, path, flags, mode);
+}
 inline int fcntl_with_argument(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 inline void* remap(void* address, size_t length, size_t new_length, int flags) {
   return ::mremap(address, length, new_length, flags);
@@ -69,6 +73,7 @@ inline void* remap(void* address, size_t length, size_t new_length, int flags) {
 
 inline constexpr system_calls direct_calls{
     .open = open_with_mode,
+    .openat = openat_with_mode,
     .read = ::read,
     .write = ::write,
     .writev = ::writev,
@@ -83,9 +88,9 @@ inline constexpr system_calls direct_calls{
     .fchmod = ::fchmod,
     .fchown = ::fchown,
     .linkat = ::linkat,
-    .rename = ::rename,
+    .renameat = ::renameat,
     .renameat2 = ::renameat2,
-    .unlink = ::unlink,
+    .unlinkat = ::unlinkat,
     .flock = ::flock,
     .fcntl = fcntl_with_argument,
     .close = ::close,

@@ -106,5 +106,61 @@ TEST(ReadFailure, StandardInputThatCannotBeReadIsNoEmptyInput) {
   }
 }
 
+// The bytes valgrind counts as lost (definitely or possibly) in its report.
+long lost_bytes(const std::string& report) {
+  long total = 0;
+  for (const std::string kind : {"definitely lost: ", "possibly lost: "}) {
+    const std::size_t at = report.find(kind);
+    if (at == std::string::npos) continue;
+    std::string digits;
+    for (std::size_t i = at + kind.size(); i < report.size() && report[i] != ' '; ++i) {
+      if (report[i] != ',') digits += report[i];
+    }
+    total += std::stol(digits);
+  }
+  return total;
+}
+
+// A run that ends on an error after the output began has released the buffer
+// its pieces went through, as it does on success, so a leak check shows only
+// what is really lost; the smallest such buffer is 4096 bytes.
+TEST(Memory, ErrorExitsLeaveNoOutputBufferBehind) {
+  if (under_launcher()) GTEST_SKIP() << "valgrind runs native programs";
+  if (std::getenv("ASAN_OPTIONS") != nullptr) GTEST_SKIP() << "sanitizer build";
+  if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+  const struct {
+    std::string label;
+    std::vector<std::string> args;
+    std::string stdout_path;
+    std::string message;
+  } cases[] = {
+      {"a zero byte met on the way", {"in.txt", "out.txt", "a", "b"}, "", "Binary input data. Use the \"-b\" option."},
+      {"a zero byte seen before the output",
+       {"-o", "in.txt", "twin.txt", "a", "b"},
+       "",
+       "Binary input data. Use the \"-b\" option."},
+      {"standard output fails", {"-b", "in.txt", "-s", "a", "b"}, "/dev/full", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    dir.write("in.txt", std::string("a cat\0 and a dog", 16));
+    dir.write("out2.txt", "old");
+    std::filesystem::create_hard_link(dir.file("out2.txt"), dir.file("twin.txt"));
+    run_request request;
+    request.program = "valgrind";
+    request.args = {"--leak-check=full", "--show-leak-kinds=definite,possible", vop_exe()};
+    request.args.insert(request.args.end(), c.args.begin(), c.args.end());
+    request.cwd = dir.path();
+    request.stdout_path = c.stdout_path;
+    const run_result r = run_program(request);
+    EXPECT_EQ(r.exit_code, 1);
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.out, error_out(c.message));
+    }
+    EXPECT_LT(lost_bytes(r.err), 4096) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace vop_test

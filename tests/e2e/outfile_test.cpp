@@ -1,8 +1,14 @@
 // Where the output goes: the outfile's directory and name checks, existing
 // outfiles and the modes that may replace or append to them, links, devices,
 // and what replacing a file keeps.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,11 +148,21 @@ TEST(OutputTarget, DirectoryNameAndExistence) {
           .file(in)
           .file("out.txt", "old")
           .fails("The outfile \"./out.txt\" already exists."),
-      // A directory is no existing outfile; creating it fails later.
+      // A directory is no existing outfile; creating it fails later, in
+      // every mode.
       call("directory without a separator, -o", {"-o", "in.txt", "data", "a", "b"})
           .dir("data")
           .file(in)
           .fails("Can not create the outfile: \"data\""),
+      call("directory without a separator", {"in.txt", "data", "a", "b"})
+          .dir("data")
+          .file(in)
+          .fails("Can not create the outfile: \"data\""),
+      call("directory without a separator, -a", {"-a", "in.txt", "data", "a", "b"})
+          .dir("data")
+          .file(in)
+          .fails("Can not create the outfile: \"data\""),
+      call("the current directory", {"in.txt", ".", "a", "b"}).file(in).fails("Can not create the outfile: \".\""),
       call("directory -s is standard output", {"in.txt", "-s", "a", "b"}).dir("-s").file(in).prints("bbc"),
   };
   run_cases(cases);
@@ -274,6 +290,71 @@ TEST(OutfileReplacement, KeepsTheFileAsTheUserKnowsIt) {
   // No temporary file stays behind.
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"in.txt", "kept.txt", "link.txt", "other-name.txt", "shared.txt", "target.txt"}));
+}
+
+// The outfile's own path may come up to the system's limit: the temporary
+// file is named relative to the outfile's directory, so its longer name never
+// has to fit in a path. The directories are made and read relative to one
+// another, as no path of theirs from the test's root would fit.
+TEST(OutfileReplacement, ADirectoryPathCloseToTheLimit) {
+  if (under_launcher()) GTEST_SKIP() << "the POSIX path limit";
+  temp_dir dir;
+  dir.write("in.txt", "one two");
+  const std::string name = "out.txt";
+  // A temporary name there (".vop-" and six more) would be too long.
+  const std::size_t directory_length = PATH_MAX - 9;
+  std::string directory;
+  std::vector<std::string> parts;
+  std::vector<int> levels = {open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  while (directory.size() < directory_length) {
+    const std::string part(std::min<std::size_t>(200, directory_length - directory.size() - 1), 'd');
+    parts.push_back(part);
+    ASSERT_EQ(mkdirat(levels.back(), part.c_str(), 0755), 0);
+    levels.push_back(openat(levels.back(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(levels.back(), 0);
+    directory += part + "/";
+  }
+  const auto read_outfile = [&] {
+    std::string bytes(64, '\0');
+    const int fd = openat(levels.back(), name.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd >= 0 ? read(fd, bytes.data(), bytes.size()) : -1;
+    if (fd >= 0) close(fd);
+    return n >= 0 ? bytes.substr(0, static_cast<std::size_t>(n)) : std::string("(none)");
+  };
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    const int fd = openat(levels.back(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* listing = fdopendir(fd)) {
+      while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] != '.' || std::string(entry->d_name).size() > 2) names.push_back(entry->d_name);
+      }
+      closedir(listing);
+    }
+    return names;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string result;
+  } cases[] = {
+      {{"in.txt", directory + name, "two", "2"}, "one 2"},
+      {{"-o", "in.txt", directory + name, "one", "1"}, "1 two"},
+      {{"-a", "in.txt", directory + name, "one", "1"}, "1 two1 two"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const run_result r = run_vop(c.args, dir.path());
+    EXPECT_EQ(printable(r.out), "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_outfile(), c.result);
+    EXPECT_EQ(entries(), std::vector<std::string>{name});
+  }
+  // Taken down from the inside out: no path reaches the innermost levels.
+  unlinkat(levels.back(), name.c_str(), 0);
+  for (std::size_t level = levels.size() - 1; level > 0; --level) {
+    close(levels[level]);
+    unlinkat(levels[level - 1], parts[level - 1].c_str(), AT_REMOVEDIR);
+  }
+  close(levels[0]);
 }
 
 // A device is written where it is, never replaced by a regular file. The

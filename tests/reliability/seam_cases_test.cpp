@@ -99,28 +99,31 @@ TEST(SeamCases, NewOutfiles) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   const scenario s = named("new_outfile");
   // The first open is the infile, the second the directory test, the third
-  // the unnamed temporary file and the fourth its named stand-in.
-  const std::string no_temporary = "fail=open#3:EMFILE;fail=open#4:EMFILE";
+  // the unnamed temporary file. Its named stand-in is made relative to the
+  // outfile's directory: the first openat opens that, the second makes it.
+  const std::string no_temporary = "fail=open#3:EMFILE;fail=openat#2:EMFILE";
   const seam_case cases[] = {
       {"every temporary name taken: the new outfile is made in place", s,
-       "fail=open#3:EOPNOTSUPP;fail=open#4..67:EEXIST", ""},
+       "fail=open#3:EOPNOTSUPP;fail=openat#2..65:EEXIST", ""},
+      {"the outfile's directory cannot be opened: the new outfile is made in place", s,
+       "fail=open#3:EOPNOTSUPP;fail=openat#1:EACCES", ""},
       {"made in place, then a write fails: it goes again", s, no_temporary + ";fail=write#1:ENOSPC", cannot_write},
       {"made in place, then its close fails", s, no_temporary + ";fail=close#3:EIO", cannot_write},
-      {"made in place, but the name was taken meanwhile", s, no_temporary + ";fail=open#5:EEXIST", exists},
+      {"made in place, but the name was taken meanwhile", s, no_temporary + ";fail=open#4:EEXIST", exists},
       {"under -o, a name taken meanwhile is no file this run made", without_file(named("overwrite"), "out.txt"),
-       "fail=open#3:EMFILE;fail=open#4:EMFILE;fail=open#5:EEXIST", cannot_create},
+       no_temporary + ";fail=open#4:EEXIST", cannot_create},
       {"no rename without replacing: a link and an unlink instead", s, "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EINVAL",
        ""},
       {"the second name of that link cannot be removed", s,
-       "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EINVAL;fail=unlink#1..2:EIO", cannot_create},
+       "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EINVAL;fail=unlinkat#1..2:EIO", cannot_create},
       {"the name is taken at the rename", s, "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EEXIST", exists},
       {"the name is taken at the link", s, "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EINVAL;fail=linkat#1:EEXIST",
        exists},
       {"a system without the rename that refuses a taken name", s, "fail=open#3:EOPNOTSUPP;fail=renameat2#1:ENOSYS",
        ""},
       {"a file system without it", s, "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EOPNOTSUPP", ""},
-      {"the second name goes at the second try", s, "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EINVAL;fail=unlink#1:EIO",
-       ""},
+      {"the second name goes at the second try", s,
+       "fail=open#3:EOPNOTSUPP;fail=renameat2#1:EINVAL;fail=unlinkat#1:EIO", ""},
       {"in a subdirectory", in_subdirectory(s), "", ""},
       {"in a subdirectory, through a named temporary file", in_subdirectory(s), "fail=open#3:EOPNOTSUPP", ""},
       {"a write that must wait, and the wait fails", s, "fail=write#1:EAGAIN;fail=poll#1:ENOMEM", cannot_write},
@@ -140,7 +143,14 @@ TEST(SeamCases, ReplacedOutfiles) {
   const seam_case cases[] = {
       {"every temporary name for the complete file taken", named("overwrite"), "fail=linkat#1..64:EEXIST",
        cannot_create},
-      {"the rename finds something it cannot replace", named("overwrite"), "fail=rename#1:EEXIST", cannot_create},
+      {"the rename finds something it cannot replace", named("overwrite"), "fail=renameat#1:EEXIST", cannot_create},
+      // A rename refused for lack of room is a failed create like any other.
+      {"no room for the rename", named("overwrite"), "fail=renameat#1:ENOSPC", cannot_create},
+      {"no quota for the rename", named("overwrite"), "fail=renameat#1:EDQUOT", cannot_create},
+      {"no room for the rename of a named temporary file", named("overwrite"),
+       "fail=open#3:EOPNOTSUPP;fail=renameat#1:ENOSPC", cannot_create},
+      {"every name taken for the named temporary file: written in place", named("overwrite"),
+       "fail=open#3:EOPNOTSUPP;fail=openat#2..65:EEXIST", ""},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
@@ -201,7 +211,7 @@ TEST(SeamCases, UndoRefusedEveryTime) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   const refused_undo cases[] = {
       {"a named temporary file that cannot be removed", "new_outfile",
-       "fail=open#3:EOPNOTSUPP;fail=write#1:ENOSPC;fail=unlink#1..3:EIO"},
+       "fail=open#3:EOPNOTSUPP;fail=write#1:ENOSPC;fail=unlinkat#1..3:EIO"},
       {"an append that cannot be cut back", "append_existing", "fail=write#1:ENOSPC;fail=ftruncate#1..3:EIO"},
       {"old content that cannot be written back", "hard_linked_grows",
        "fail=pwrite#1:ENOSPC;fail=pwrite#2..4:EIO;fail=ftruncate#1..3:EIO"},

@@ -33,10 +33,12 @@ std::int64_t size_of(const std::string& path) {
 }
 
 // A run of the seam build that pauses before the given call ("write#3": the
-// third write). While it waits, act(pid) runs; the run goes on once act has
-// returned.
+// third write), or with when "after" once it has returned. The plan may fail
+// calls too (plan, "fail=...;"). While it waits, act(pid) runs; the run goes
+// on once act has returned.
 run_result run_paused(const temp_dir& dir, const std::vector<std::string>& args, const std::string& call,
-                      const std::function<void(int)>& act) {
+                      const std::function<void(int)>& act, const std::string& when = "pause",
+                      const std::string& plan = "") {
   temp_dir side;
   const std::string pipe = side.file("pause");
   make_fifo(pipe);
@@ -44,7 +46,7 @@ run_result run_paused(const temp_dir& dir, const std::vector<std::string>& args,
   request.program = seam_exe();
   request.args = args;
   request.cwd = dir.path();
-  request.env = {"VOP_FAULT_PLAN=pause=" + call + ":" + pipe};
+  request.env = {"VOP_FAULT_PLAN=" + plan + when + "=" + call + ":" + pipe};
   request.deadline_seconds = 300;
   request.while_running = [&](int pid) {
     // The open returns once the program has reached the pause.
@@ -131,6 +133,58 @@ TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
   }
 }
 
+// The call that makes a new outfile is the one moment the file is there but
+// not yet recorded for removal: a signal that arrives as it returns waits
+// until the record is made, and the file goes. The third open is the
+// append's first, which finds no file; the fourth makes it. Without a
+// temporary file a new outfile is made in place by the fourth open as well.
+TEST(HeldSignals, TerminationAsANewOutfileIsMadeRemovesIt) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
+  const struct {
+    std::string label;
+    std::vector<std::string> args;
+    std::string plan;
+  } cases[] = {
+      {"append", {"-a", "in.txt", "out.txt", "colour", "color"}, ""},
+      {"made in place", {"in.txt", "out.txt", "colour", "color"}, "fail=open#3:EMFILE;fail=openat#2:EMFILE;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    dir.write("in.txt", text);
+    const run_result r = run_paused(
+        dir, c.args, "open#4", [](int pid) { kill(pid, SIGTERM); }, "after", c.plan);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+  }
+}
+
+// A replaced outfile needs a second name for a moment: the unnamed file is
+// linked to a temporary name and renamed over the outfile. Nothing may come
+// between the two calls, so that a kill finds the second name for as short a
+// time as can be.
+TEST(HeldSignals, TheTemporaryNameLastsFromTheLinkToTheNextCall) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX calls";
+  temp_dir dir;
+  temp_dir side;
+  dir.write("in.txt", text);
+  dir.write("out.txt", old_content);
+  run_request request;
+  request.program = seam_exe();
+  request.args = {"-o", "in.txt", "out.txt", "colour", "color"};
+  request.cwd = dir.path();
+  request.env = {"VOP_FAULT_PLAN=log=" + side.file("log")};
+  const run_result r = run_program(request);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.read("out.txt"), replaced(text, "colour", "color"));
+  const std::string log = side.read("log");
+  const std::size_t link = log.find("\nlinkat\n");
+  ASSERT_NE(link, std::string::npos) << log;
+  EXPECT_EQ(log.substr(link, 17), "\nlinkat\nrenameat\n") << log;
+}
+
 // A file that shrinks after its size was taken. Read, the read comes up
 // short (standard output, a pipe here, is never written from a mapped
 // input); mapped, the bytes the pass has yet to reach are gone, before the
@@ -163,6 +217,27 @@ TEST(ChangingInfile, AFileThatShrinksWhileItIsReadIsAFailedRead) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
   }
+}
+
+// Written in place, the outfile needs the output's length first; the infile
+// shrinks after it was counted (the pause is at the lock the in-place write
+// takes), so the output no longer has that length. What failed is the read,
+// and the outfile is as it was.
+TEST(ChangingInfile, AFileThatShrinksUnderAnInPlaceWriteIsAFailedRead) {
+  if (under_launcher()) GTEST_SKIP() << "the pause needs a named pipe that Wine waits on";
+  temp_dir dir;
+  const std::string data = text + text;
+  dir.write("in.txt", data);
+  dir.write("out.txt", old_content);
+  fs::create_hard_link(dir.file("out.txt"), dir.file("twin.txt"));
+  const run_result r = run_paused(dir, {"-o", "in.txt", "out.txt", "colour", "color"}, "flock#1",
+                                  [&](int) { fs::resize_file(dir.file("in.txt"), data.size() / 2); });
+  EXPECT_EQ(r.out, error_out("Can not read the infile: \"in.txt\""));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("out.txt"), old_content);
+  EXPECT_EQ(dir.read("twin.txt"), old_content);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt", "twin.txt"}));
 }
 
 }  // namespace

@@ -140,6 +140,21 @@ observed_run state_before(const scenario& s) {
 
 namespace {
 
+// A run as the unprivileged account needs a program that account can reach,
+// wherever the checkout is (a home folder may be closed to others): it runs a
+// copy in a folder open to everyone, made once.
+std::string seam_exe_for_everyone() {
+  static const temp_dir folder;
+  static const std::string copy = [] {
+    fs::permissions(folder.path(), fs::perms::all);
+    const std::string path = folder.file(fs::path(seam_exe()).filename().string());
+    fs::copy_file(seam_exe(), path);
+    fs::permissions(path, static_cast<fs::perms>(0755));
+    return path;
+  }();
+  return copy;
+}
+
 observed_run run_scenario_once(const scenario& s, const std::string& plan_items, bool with_log) {
   temp_dir dir;
   temp_dir side;  // the log and the standard output file, outside the directory looked at
@@ -147,12 +162,12 @@ observed_run run_scenario_once(const scenario& s, const std::string& plan_items,
   set_up(s, dir);
 
   run_request request;
-  request.program = seam_exe();
+  request.unprivileged = !s.closed_dir.empty();
+  request.program = request.unprivileged ? seam_exe_for_everyone() : seam_exe();
   request.args = s.args;
   request.cwd = dir.path();
   request.input = s.input;
   request.deadline_seconds = 60;
-  request.unprivileged = !s.closed_dir.empty();
   if (s.stdout_to_file) request.stdout_path = side.file("stdout");
   std::string plan = plan_items;
   if (with_log) plan = "log=" + plan_path(side.file("log")) + (plan.empty() ? "" : ";" + plan);
