@@ -23,7 +23,7 @@ constexpr int runners = 16;
 void race(const temp_dir& dir, const temp_dir& side, const std::vector<std::vector<std::string>>& runs) {
   std::string script = "cd '" + dir.path() + "' || exit 9\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    script += "( \"$VOP\"";
+    script += "( $VOP_EMULATOR \"$VOP\"";
     for (const std::string& arg : runs[i]) script += " '" + arg + "'";
     script += " > '" + side.file("out." + std::to_string(i)) + "'; echo $? > '" +
               side.file("code." + std::to_string(i)) + "' ) &\n";
