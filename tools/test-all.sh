@@ -42,7 +42,7 @@ if [ "$jobs" -ge 4 ]; then
   arm64_log=$(mktemp)
   echo "== ARM64 build and tests under qemu-user, beside the native stages (log in $arm64_log)"
   set -m
-  VOP_ARM64_JOBS=$((jobs / 2)) bash tools/arm64-tests.sh >"$arm64_log" 2>&1 &
+  VOP_ARM64_JOBS=$((jobs / 2)) bash tools/arm64-tests.sh >"$arm64_log" 2>&1 </dev/null &
   arm64_pid=$!
   set +m
   trap '[ -z "$arm64_pid" ] || kill -- "-$arm64_pid" 2>/dev/null || true' EXIT
