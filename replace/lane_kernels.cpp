@@ -1,8 +1,9 @@
 // The lane kernels, built for each set of vector lanes the processor family
 // has, and the one choice of which set runs. The SSE2 instructions are a
 // compiler feature (every x86-64 target has them): sixteen byte lanes. Where
-// the processor also has AVX2, the same kernels run on 32 lanes. Without
-// lanes the portable kernels do the work.
+// the processor also has AVX2, the same kernels run on 32 lanes. On 64-bit
+// ARM they run on 16 NEON lanes. Without lanes the portable kernels do the
+// work.
 #include "replace/lane_kernels.h"
 
 #include <cstring>
@@ -14,6 +15,17 @@
 #include <cpuid.h>
 #include <emmintrin.h>
 #include <immintrin.h>
+
+#include <bit>
+#endif
+
+// On 64-bit ARM, NEON is part of the base instruction set: sixteen byte
+// lanes, always, so nothing is asked of the processor. VOP_WITHOUT_NEON_LANES
+// (the configure option VOP_NEON_KERNELS=OFF) leaves them out, to measure
+// what they gain.
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(VOP_WITHOUT_NEON_LANES)
+#define VOP_HAS_NEON_LANES 1
+#include <arm_neon.h>
 
 #include <bit>
 #endif
@@ -69,6 +81,9 @@ struct lanes {
   }
   static std::uint32_t mask(reg r) { return static_cast<std::uint32_t>(_mm_movemask_epi8(r)); }
   static int count_bits(std::uint64_t x) { return count_bits_by_halves(x); }
+  using reg_16 = __m128i;
+  static reg_16 load_16(const std::uint8_t* at) { return load(at); }
+  static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) { return mask(equal(a, b)); }
 };
 
 #include "replace/lane_kernels.inc"
@@ -100,6 +115,11 @@ struct lanes {
   static reg pick(reg chosen, reg if_chosen, reg otherwise) { return _mm256_blendv_epi8(otherwise, if_chosen, chosen); }
   static std::uint32_t mask(reg r) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(r)); }
   static int count_bits(std::uint64_t x) { return static_cast<int>(_mm_popcnt_u64(x)); }
+  using reg_16 = __m128i;
+  static reg_16 load_16(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+  }
 };
 
 #include "replace/lane_kernels.inc"
@@ -131,6 +151,40 @@ bool processor_has_lanes_32() {
   return (b & (bmi | avx2)) == (bmi | avx2);
 }
 #endif
+
+#endif
+
+#if defined(VOP_HAS_NEON_LANES)
+
+namespace lanes_neon {
+
+struct lanes {
+  using reg = uint8x16_t;
+  static constexpr int width = 16;
+  static reg load(const std::uint8_t* at) { return vld1q_u8(at); }
+  static void store(std::uint8_t* at, reg r) { vst1q_u8(at, r); }
+  static reg splat(std::uint8_t b) { return vdupq_n_u8(b); }
+  static reg equal(reg a, reg b) { return vceqq_u8(a, b); }
+  static reg either(reg a, reg b) { return vorrq_u8(a, b); }
+  static reg both(reg a, reg b) { return vandq_u8(a, b); }
+  static reg pick(reg chosen, reg if_chosen, reg otherwise) { return vbslq_u8(chosen, if_chosen, otherwise); }
+  // NEON has no instruction that gathers one bit per lane: each lane keeps
+  // the bit of its place in its half, and the halves are summed across.
+  static std::uint32_t mask(reg r) {
+    static constexpr std::uint8_t places[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t bits = vandq_u8(r, vld1q_u8(places));
+    return static_cast<std::uint32_t>(vaddv_u8(vget_low_u8(bits))) |
+           static_cast<std::uint32_t>(vaddv_u8(vget_high_u8(bits))) << 8;
+  }
+  static int count_bits(std::uint64_t x) { return std::popcount(x); }
+  using reg_16 = reg;
+  static reg_16 load_16(const std::uint8_t* at) { return load(at); }
+  static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) { return mask(equal(a, b)); }
+};
+
+#include "replace/lane_kernels.inc"
+
+}  // namespace lanes_neon
 
 #endif
 
@@ -169,6 +223,9 @@ constexpr lane_kind lane_kinds[] = {
 #endif
 #if defined(__SSE2__)
     {16, nullptr, lanes_16::by_class_width},
+#endif
+#if defined(VOP_HAS_NEON_LANES)
+    {16, nullptr, lanes_neon::by_class_width},
 #endif
     {0, nullptr, no_lanes::by_class_width},
 };

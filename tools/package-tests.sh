@@ -7,6 +7,7 @@
 #   - the .deb has the project's version and computed dependencies, lintian
 #     finds no error in it, and, unpacked into a temporary root, the vop in it
 #     shows its examples screen and does a replace, and man renders its page;
+#   - so does the ARM64 .deb, its vop run under qemu-user;
 #   - the .zip holds vop.exe, the manual as text and the readme with CR LF
 #     line ends, and its vop.exe shows the version screen under Wine.
 # A part whose tools are missing says so and is skipped; on CI (CI set),
@@ -108,43 +109,65 @@ version_screen() {
     "Available at: $(cache_value CMAKE_PROJECT_HOMEPAGE_URL)"
 }
 
-if tools_for required "Debian package check" dpkg dpkg-deb dpkg-shlibdeps lintian man gzip; then
-  bash tools/package.sh deb >/dev/null
-  deb=build/release/packages/vop_${version}_$(dpkg --print-architecture).deb
-  [ -f "$deb" ] || fail "tools/package.sh made no $deb"
-
+# The checks of one .deb: its control fields and lintian, then, unpacked into
+# a temporary root, its vop (started through the given command, if any: the
+# emulator of a foreign build) shows the examples screen and does a replace,
+# and man renders its page.
+check_deb() {
+  local deb=$1 arch=$2
+  shift 2
+  local root=$work/root-$arch run=$work/run-$arch
   echo "-- $deb: control fields and lintian"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
-  dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "the package's Depends names no libc6 version"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package's architecture is not $arch"
+  dpkg-deb -f "$deb" Depends | grep -q 'libc6\(:'"$arch"'\)\? (>= ' || fail "the package's Depends names no libc6 version"
   lintian --fail-on error --display-info "$deb" || fail "lintian finds errors in $deb"
 
   echo "-- $deb: unpacked into a temporary root"
-  dpkg -x "$deb" "$work/root"
+  dpkg -x "$deb" "$root"
   for f in usr/bin/vop usr/share/man/man1/vop.1.gz usr/share/doc/vop/copyright usr/share/doc/vop/changelog.gz; do
-    [ -f "$work/root/$f" ] || fail "the package holds no /$f"
+    [ -f "$root/$f" ] || fail "the package holds no /$f"
   done
-  installed=$work/root/usr/bin/vop
+  local installed=$root/usr/bin/vop
 
   examples_screen vop >"$work/examples.expected"
-  "$installed" -e >"$work/examples.out" </dev/null || fail "the installed vop -e ended with status $?"
+  "$@" "$installed" -e >"$work/examples.out" </dev/null || fail "the installed vop -e ended with status $?"
   expect_file "$work/examples.expected" "$work/examples.out" "the installed vop -e does not show the examples screen"
 
-  mkdir "$work/run"
-  printf 'Colour, colour and COLOUR.\n' >"$work/run/notes.txt"
-  (cd "$work/run" && "$installed" -i -c notes.txt clean.txt Colour color >report.out </dev/null) ||
+  mkdir "$run"
+  printf 'Colour, colour and COLOUR.\n' >"$run/notes.txt"
+  (cd "$run" && "$@" "$installed" -i -c notes.txt clean.txt Colour color >report.out </dev/null) ||
     fail "the installed vop's replace ended with status $?"
   printf 'color, color and color.\n' >"$work/clean.expected"
-  expect_file "$work/clean.expected" "$work/run/clean.txt" "the installed vop's replace wrote the wrong outfile"
+  expect_file "$work/clean.expected" "$run/clean.txt" "the installed vop's replace wrote the wrong outfile"
   crlf_lines "" "Found: 3 occurence(s)." >"$work/report.expected"
-  expect_file "$work/report.expected" "$work/run/report.out" "the installed vop's replace printed the wrong report"
+  expect_file "$work/report.expected" "$run/report.out" "the installed vop's replace printed the wrong report"
 
   echo "-- man -l on the installed page"
-  MANPAGER=cat PAGER=cat MANWIDTH=80 man -l "$work/root/usr/share/man/man1/vop.1.gz" >"$work/page.txt" ||
+  MANPAGER=cat PAGER=cat MANWIDTH=80 man -l "$root/usr/share/man/man1/vop.1.gz" >"$work/page.txt" ||
     fail "man -l could not render the installed page"
   for heading in NAME SYNOPSIS OPTIONS "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
     grep -q "^$heading\$" "$work/page.txt" || fail "the rendered page has no $heading section"
   done
   grep -q "Vop $short_version" "$work/page.txt" || fail "the rendered page does not name Vop $short_version"
+}
+
+if tools_for required "Debian package check" dpkg dpkg-deb dpkg-shlibdeps lintian man gzip; then
+  bash tools/package.sh deb >/dev/null
+  arch=$(dpkg --print-architecture)
+  deb=build/release/packages/vop_${version}_$arch.deb
+  [ -f "$deb" ] || fail "tools/package.sh made no $deb"
+  check_deb "$deb" "$arch"
+fi
+
+# The ARM64 .deb, cross-built, its vop run under qemu-user with the ARM C
+# library of the cross toolchain. Like the other cross-built tests, skipped
+# without the cross compiler or the emulator.
+if tools_for "ARM64 Debian package check" aarch64-linux-gnu-g++ qemu-aarch64 dpkg-deb dpkg-shlibdeps lintian man gzip; then
+  bash tools/package.sh deb-arm64 >/dev/null
+  deb=build/arm64/packages/vop_${version}_arm64.deb
+  [ -f "$deb" ] || fail "tools/package.sh made no $deb"
+  check_deb "$deb" arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
 fi
 
 if tools_for "Windows package check" x86_64-w64-mingw32-g++ x86_64-w64-mingw32-windres wine wineboot wineserver groff; then

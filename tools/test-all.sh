@@ -5,7 +5,8 @@
 #   the benchmarks (built, not run) when Google Benchmark is on the machine,
 #   the output check of the benchmark script against the peer tools installed,
 #   the fuzz targets for 30 s each (clang, libFuzzer),
-#   and the Windows build (mingw-w64) under Wine when those are on the machine;
+#   the Windows build (mingw-w64) under Wine when those are on the machine,
+#   the ARM64 build (g++-aarch64-linux-gnu) under qemu-user when those are;
 #   then the manual page, cmake --install and the .deb and .zip packages.
 # Warnings are errors here, so a warning under either compiler fails the run.
 set -euo pipefail
@@ -31,6 +32,21 @@ if ! command -v clang-format >/dev/null 2>&1; then
 fi
 git -c safe.directory="$PWD" ls-files -z '*.cpp' '*.h' '*.inc' | xargs -0 clang-format --dry-run -Werror
 echo "all C++ files are formatted"
+
+# The ARM64 build and its suites under the emulator take cores of their own
+# beside the native stages where the machine has enough; on a small one they
+# run after the native suites. Either way they finish before the packages,
+# which take the ARM64 build's folder as well.
+arm64_pid=
+if [ "$jobs" -ge 4 ]; then
+  arm64_log=$(mktemp)
+  echo "== ARM64 build and tests under qemu-user, beside the native stages (log in $arm64_log)"
+  set -m
+  VOP_ARM64_JOBS=$((jobs / 2)) bash tools/arm64-tests.sh >"$arm64_log" 2>&1 </dev/null &
+  arm64_pid=$!
+  set +m
+  trap '[ -z "$arm64_pid" ] || kill -- "-$arm64_pid" 2>/dev/null || true' EXIT
+fi
 
 run_preset debug
 run_preset release
@@ -61,6 +77,20 @@ if [ -f tools/win32-tests.sh ]; then
   bash tools/win32-tests.sh
 else
   echo "Windows tests skipped: tools/win32-tests.sh is missing"
+fi
+echo "== ARM64 build and tests under qemu-user"
+if [ -n "$arm64_pid" ]; then
+  arm64_status=0
+  wait "$arm64_pid" || arm64_status=$?
+  arm64_pid=
+  cat "$arm64_log"
+  rm -f "$arm64_log"
+  [ "$arm64_status" -eq 0 ] || {
+    echo "the ARM64 tests failed"
+    exit 1
+  }
+else
+  bash tools/arm64-tests.sh
 fi
 echo "== manual page, install and packages"
 bash tools/package-tests.sh

@@ -58,8 +58,8 @@ TEST(StandardOutput, AFailedWriteEndsWithoutAReport) {
   const struct {
     std::string label, redirect;
   } cases[] = {
-      {"full device", "\"$VOP_EXE\" -c -p in.txt -s a b >/dev/full; echo \"exit $?\""},
-      {"closed pipe", "\"$VOP_EXE\" -c -p in.txt -s a b | head -c 0; echo \"exit ${PIPESTATUS[0]}\""},
+      {"full device", "$VOP_EMULATOR \"$VOP_EXE\" -c -p in.txt -s a b >/dev/full; echo \"exit $?\""},
+      {"closed pipe", "$VOP_EMULATOR \"$VOP_EXE\" -c -p in.txt -s a b | head -c 0; echo \"exit ${PIPESTATUS[0]}\""},
   };
   for (const auto& c : cases) {
     const run_result r = run_shell(c.redirect, dir);
@@ -77,7 +77,7 @@ TEST(Memory, BufferThatCannotBeObtained) {
   std::filesystem::resize_file(dir.file("in.txt"), 1500000000);
   run_request request;
   request.program = "/bin/sh";
-  request.args = {"-c", "ulimit -v 400000 && exec \"$0\" in.txt -s a b", vop_exe()};
+  request.args = {"-c", "ulimit -v 400000 && exec $VOP_EMULATOR \"$0\" in.txt -s a b", vop_exe()};
   request.cwd = dir.path();
   const run_result r = run_program(request);
   EXPECT_EQ(r.out, error_out("Can not allocate the memory."));

@@ -138,7 +138,7 @@ TEST(StandardInput, LargestInput) {
     temp_dir dir;
     run_request request;
     request.program = "/bin/sh";
-    request.args = {"-c", "head -c " + c.bytes + " /dev/zero | exec \"$0\" -s out.txt a b", vop_exe()};
+    request.args = {"-c", "head -c " + c.bytes + " /dev/zero | exec $VOP_EMULATOR \"$0\" -s out.txt a b", vop_exe()};
     request.cwd = dir.path();
     const run_result r = run_program(request);
     EXPECT_EQ(r.out, c.expected);

@@ -216,12 +216,14 @@ TEST(LargeRuns, StandardInputFromAFile) {
     std::string label, command, expected;
   } cases[] = {
       {"from the position on, to standard output",
-       "{ dd bs=10 count=1 of=/dev/null 2>/dev/null; \"$VOP_EXE\" -c -s -s colour color >out.txt; cat; } <in.txt; "
+       "{ dd bs=10 count=1 of=/dev/null 2>/dev/null; $VOP_EMULATOR \"$VOP_EXE\" -c -s -s colour color >out.txt; cat; } "
+       "<in.txt; "
        "cat out.txt",
        replaced(rest, "colour", "color") + found(rest, "colour")},
-      {"a window, to an outfile", "\"$VOP_EXE\" -S 10 -l 500000 -s new.txt line LINE <in.txt; cat new.txt",
+      {"a window, to an outfile",
+       "$VOP_EMULATOR \"$VOP_EXE\" -S 10 -l 500000 -s new.txt line LINE <in.txt; cat new.txt",
        replaced(text.substr(10, 500000), "line", "LINE")},
-      {"a start beyond the data", "\"$VOP_EXE\" -S 2000000 -s -s a b <in.txt",
+      {"a start beyond the data", "$VOP_EMULATOR \"$VOP_EXE\" -S 2000000 -s -s a b <in.txt",
        lines({"", "Can not seek beyond the data.", "", "Input data size: " + std::to_string(text.size()),
               "Start position: 2000000"})},
   };

@@ -67,7 +67,8 @@ TEST(MappedInput, StandardOutputIsCutBackBeforeTheMessage) {
     temp_dir dir;
     dir.write("in.txt", data);
     dir.write("out.txt", "old");
-    const run_result r = run_shell(dir, "\"$0\" shrink-under-mapping in.txt -s " + redirect + " out.txt; echo $?");
+    const run_result r =
+        run_shell(dir, "$VOP_EMULATOR \"$0\" shrink-under-mapping in.txt -s " + redirect + " out.txt; echo $?");
     EXPECT_EQ(r.out, "1\n");
     EXPECT_EQ(dir.read("out.txt"), (redirect == ">" ? "" : "old") + refusal);
   }
@@ -83,10 +84,12 @@ TEST(MappedInput, NotWhereTheOutputCouldNotBeTakenBack) {
   // The outfile is a pipe.
   EXPECT_EQ(run_in(dir, {"shrink-under-mapping", "in.txt", "pipe", "overwrite"}).out, "not mapped\r\n");
   // Standard output that writes over a file's old bytes, or is the infile.
-  EXPECT_EQ(run_shell(dir, "\"$0\" shrink-under-mapping in.txt -s create 1<>other.txt; cat other.txt").out,
-            "not mapped\r\n");
-  EXPECT_EQ(run_shell(dir, "\"$0\" shrink-under-mapping in.txt -s create >>in.txt; tail -c 12 in.txt").out,
-            "not mapped\r\n");
+  EXPECT_EQ(
+      run_shell(dir, "$VOP_EMULATOR \"$0\" shrink-under-mapping in.txt -s create 1<>other.txt; cat other.txt").out,
+      "not mapped\r\n");
+  EXPECT_EQ(
+      run_shell(dir, "$VOP_EMULATOR \"$0\" shrink-under-mapping in.txt -s create >>in.txt; tail -c 12 in.txt").out,
+      "not mapped\r\n");
   EXPECT_EQ(dir.read("in.txt"), data + "not mapped\r\n");
 }
 
@@ -96,11 +99,12 @@ TEST(MappedInput, StandardInputFromAFile) {
   temp_dir dir;
   dir.write("in.txt", "0123456789abcdef");
   const std::string skip = "dd bs=10 count=1 of=/dev/null 2>/dev/null; ";
-  EXPECT_EQ(run_shell(dir, "{ " + skip + "\"$0\" map-standard-input 100 out.txt; cat; } <in.txt").out, "6\r\nabcdef");
+  EXPECT_EQ(run_shell(dir, "{ " + skip + "$VOP_EMULATOR \"$0\" map-standard-input 100 out.txt; cat; } <in.txt").out,
+            "6\r\nabcdef");
   // More than the largest input: not mapped, and the count tells.
-  EXPECT_EQ(run_shell(dir, "\"$0\" map-standard-input 15 out.txt <in.txt").out, "not mapped 16\r\n");
-  EXPECT_EQ(run_shell(dir, "echo piped | \"$0\" map-standard-input 100 out.txt").out, "not mapped 0\r\n");
-  EXPECT_EQ(run_shell(dir, "\"$0\" map-standard-input 100 out.txt </dev/null").out, "not mapped 0\r\n");
+  EXPECT_EQ(run_shell(dir, "$VOP_EMULATOR \"$0\" map-standard-input 15 out.txt <in.txt").out, "not mapped 16\r\n");
+  EXPECT_EQ(run_shell(dir, "echo piped | $VOP_EMULATOR \"$0\" map-standard-input 100 out.txt").out, "not mapped 0\r\n");
+  EXPECT_EQ(run_shell(dir, "$VOP_EMULATOR \"$0\" map-standard-input 100 out.txt </dev/null").out, "not mapped 0\r\n");
 }
 
 }  // namespace

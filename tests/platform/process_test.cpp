@@ -76,7 +76,13 @@ TEST(Faults, BecomeAMessageAndExitCodeOne) {
       {"exception nobody catches", {"uncaught-exception"}, unknown, 1},
       {"a fault while reporting one ends quietly", {"fault-while-reporting"}, "", 1},
   };
-  for (const auto& c : cases) expect_case(c, run_probe(c.args));
+  for (const auto& c : cases) {
+    const run_result r = run_probe(c.args);
+    // Some processors (64-bit ARM) do not fault on an integer division by
+    // zero: the quotient is 0, and there is nothing to report.
+    if (c.args[0] == "divide-by-zero" && r.out == "0\r\n") continue;
+    expect_case(c, r);
+  }
 }
 
 TEST(StandardDescriptors, ClosedOnesAreReopenedOnTheNullDevice) {

@@ -22,9 +22,10 @@ TEST(LinkToNoName, ADeletedFileOnADescriptorIsWrittenInPlace) {
   run_request request;
   request.program = "/bin/sh";
   request.cwd = dir.path();
-  request.args = {"-c",
-                  "exec 3<>gone.txt && rm gone.txt && \"$VOP\" -o in.txt /dev/fd/3 colour color; echo \"exit $?\"; "
-                  "cat <&3"};
+  request.args = {
+      "-c",
+      "exec 3<>gone.txt && rm gone.txt && $VOP_EMULATOR \"$VOP\" -o in.txt /dev/fd/3 colour color; echo \"exit $?\"; "
+      "cat <&3"};
   request.env = {"VOP=" + vop_exe()};
   const run_result r = run_program(request);
   EXPECT_EQ(r.out, "exit 0\n" + replaced(text, "colour", "color"));

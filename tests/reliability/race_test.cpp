@@ -20,12 +20,12 @@ namespace {
 constexpr int runners = 16;
 
 // Starts the runs of the program together from one shell (through its
-// launcher, if any), each with its arguments; their standard output and exit
+// launcher or emulator, if any), each with its arguments; their standard output and exit
 // code land in out.N and code.N in the side directory.
 void race(const temp_dir& dir, const temp_dir& side, const std::vector<std::vector<std::string>>& runs) {
   std::string script = "cd '" + dir.path() + "' || exit 9\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    script += "( $LAUNCHER \"$VOP\"";
+    script += "( $LAUNCHER $VOP_EMULATOR \"$VOP\"";
     for (const std::string& arg : runs[i]) script += " '" + arg + "'";
     script += " > '" + side.file("out." + std::to_string(i)) + "'; echo $? > '" +
               side.file("code." + std::to_string(i)) + "' ) &\n";

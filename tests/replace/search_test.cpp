@@ -220,6 +220,29 @@ TEST_P(LaneKernels, PrefilterAgreesWithAPlainScan) {
   });
 }
 
+// On the processors the program ships for (x86-64 and 64-bit ARM) the
+// build has 16-byte lanes and its kernels do the work they are given;
+// without them the program stays right but falls to the portable kernels,
+// and the lane kernels' own tests only say they skipped.
+TEST(SearchKernels, TheWideKernelsAreBuiltWhereTheProgramShips) {
+  if (!VOP_WIDE_KERNELS_EXPECTED) GTEST_SKIP() << "a processor the program does not ship for";
+  ASSERT_TRUE(vop::use_lanes(16)) << "this build has no 16-byte lanes";
+  const std::string data = std::string(1000, 'x') + "ab" + std::string(1000, 'x');
+  const std::vector<std::uint8_t> block(data.begin(), data.end());
+  const auto n = static_cast<std::int32_t>(block.size());
+  const std::string find = "ab";
+  const vop::search_plan plan = vop::make_search_plan(u8(find), 2, nullptr);
+  std::int64_t count = 0;
+  EXPECT_GE(vop::count_without_positions(plan, block.data(), n, 0, count), n - 1);
+  EXPECT_EQ(count, 1);
+  std::vector<std::uint8_t> out(block.size() + vop::replace_overrun);
+  const std::string replacement(32, 'c');
+  const vop::replaced_stretch done =
+      vop::replace_while_searching_wide(plan, block.data(), n, 0, out.data(), n, u8(replacement), 2);
+  EXPECT_GT(done.next, 1000);
+  EXPECT_EQ(done.count, 1);
+}
+
 // Runs of every length around the 64-byte blocks the wide kernels test at a
 // time, so that occurrences of two equal bytes cross block ends at both
 // parities.

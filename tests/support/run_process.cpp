@@ -55,10 +55,22 @@ bool under_launcher() {
   return launcher != nullptr && *launcher != '\0';
 }
 
+bool under_emulator() {
+  const char* emulator = std::getenv("VOP_EMULATOR");
+  return emulator != nullptr && *emulator != '\0';
+}
+
 run_result run_program(const run_request& request) {
   std::vector<std::string> argv_text;
   if (under_launcher()) argv_text = split_blanks(std::getenv("VOP_LAUNCHER"));
-  argv_text.push_back(request.program.empty() ? vop_exe() : request.program);
+  // The emulator runs the programs of the build; the system's own (the
+  // shells) run as they are, and start the build's through $VOP_EMULATOR.
+  const std::string program = request.program.empty() ? vop_exe() : request.program;
+  const bool system_program = program.starts_with("/bin/") || program.starts_with("/usr/bin/");
+  if (under_emulator() && !system_program) {
+    for (auto& word : split_blanks(std::getenv("VOP_EMULATOR"))) argv_text.push_back(word);
+  }
+  argv_text.push_back(program);
   for (const auto& a : request.args) argv_text.push_back(a);
 
   int in_pipe[2], out_pipe[2], err_pipe[2], start_pipe[2];

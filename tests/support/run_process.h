@@ -1,7 +1,8 @@
 // Runs the real vop binary (or vop.exe under a launcher such as wine) with
 // given arguments, standard input and working directory, and captures what
 // it writes. The binary comes from VOP_EXE, the optional launcher from
-// VOP_LAUNCHER.
+// VOP_LAUNCHER, the optional emulator of the build's programs from
+// VOP_EMULATOR.
 #pragma once
 
 #include <functional>
@@ -56,5 +57,8 @@ std::string vop_exe();
 std::string vop_program_name();
 // True when the binary runs under a launcher (Windows build under Wine).
 bool under_launcher();
+// True when the programs of the build run under an emulator (VOP_EMULATOR,
+// the ARM64 build under qemu-user); they are POSIX programs all the same.
+bool under_emulator();
 
 }  // namespace vop_test
