@@ -125,7 +125,7 @@ long lost_bytes(const std::string& report) {
 // its pieces went through, as it does on success, so a leak check shows only
 // what is really lost; the smallest such buffer is 4096 bytes.
 TEST(Memory, ErrorExitsLeaveNoOutputBufferBehind) {
-  if (under_launcher()) GTEST_SKIP() << "valgrind runs native programs";
+  if (under_launcher() || under_emulator()) GTEST_SKIP() << "valgrind runs native programs";
   if (std::getenv("ASAN_OPTIONS") != nullptr) GTEST_SKIP() << "sanitizer build";
   if (std::system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
   const struct {
