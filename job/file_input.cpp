@@ -1,4 +1,3 @@
-#include "common/option_list.h"
 #include "job/input.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -15,15 +14,15 @@ std::string unreadable_infile_message(const std::string& infile_name) {
 
 void refuse_unreadable_infile(const std::string& infile_name) { fatal_error(unreadable_infile_message(infile_name)); }
 
-input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size,
-                         const output_destination& output) {
-  const std::int32_t start = start_position();
-  if (start >= file_size) report_seek_error(file_size);
+input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size, std::int32_t start,
+                         const input_plan& plan, const outfile_description& output) {
+  if (start >= file_size) report_seek_error(file_size, start);
 
   // The bytes before the start position are never read.
   const std::int32_t offset = start > 0 ? start : 0;
   const std::int32_t size = file_size - offset;
-  if (const std::uint8_t* mapped = map_infile(infile, offset, size, output, unreadable_infile_message(infile_name))) {
+  if (const std::uint8_t* mapped =
+          map_infile(infile, offset, size, output, plan.may_map, unreadable_infile_message(infile_name))) {
     close_file(infile);
     return {mapped, size};
   }

@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 #include "platform/input_map.h"
+#include "platform/outfiles.h"
+#include "replace/run_plan.h"
 
 namespace vop {
 
@@ -17,22 +19,24 @@ struct input_window {
   std::int32_t size;
 };
 
-// Standard input, read to its end (or mapped). A read that fails ends the run
-// with "Can not read the input data.".
-input_window read_standard_input(const output_destination& output);
+// Standard input from the start position on (0 when not given), read to its
+// end, or mapped where the plan allows it for that output. A read that fails
+// ends the run with "Can not read the input data.".
+input_window read_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output);
 
 // The open infile (named infile_name on the command line) of file_size bytes
-// (1 to 2147483647), read (or mapped) from the start position to its end and
-// closed. A read or seek that fails, or a file that delivers fewer bytes than
-// its size promised, ends the run with the can-not-read message.
-input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size,
-                         const output_destination& output);
+// (1 to 2147483647), read (or mapped, as for standard input) from the start
+// position to its end and closed. A read or seek that fails, or a file that
+// delivers fewer bytes than its size promised, ends the run with the
+// can-not-read message.
+input_window read_infile(file_id infile, const std::string& infile_name, std::int32_t file_size, std::int32_t start,
+                         const input_plan& plan, const outfile_description& output);
 
 // "Can not read the infile: " and the parameter in quotes; exit code 1.
 [[noreturn]] void refuse_unreadable_infile(const std::string& infile_name);
 
 // "Can not seek beyond the data." with the input size and the start
-// position; exit code 1.
-[[noreturn]] void report_seek_error(std::int64_t input_size);
+// position start; exit code 1.
+[[noreturn]] void report_seek_error(std::int64_t input_size, std::int32_t start);
 
 }  // namespace vop

@@ -1,6 +1,5 @@
 #include "job/output_target.h"
 
-#include "common/option_list.h"
 #include "common/paths.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -33,21 +32,19 @@ bool name_is_legal(const std::string& name) {
   return true;
 }
 
-bool may_replace_existing() { return option_given('a') || option_given('o'); }
-
 }  // namespace
 
-void check_output_target(const std::string& outfile) {
-  const std::string directory = path_part(outfile);
+void check_output_target(const outfile_description& outfile) {
+  const std::string directory = path_part(outfile.name);
   if (!directory_exists(directory)) fatal_error("The output directory \"" + directory + "\" does not exist.");
 
-  const std::string name = name_part(outfile);
+  const std::string name = name_part(outfile.name);
   if (!name_is_legal(name)) fatal_error("The outfilename \"" + name + "\" contains illegal characters.");
 
   // An entry this user cannot read still holds someone's data, so it counts
   // as there; only -a or -o may touch it.
-  if (file_entry_exists(outfile) && !may_replace_existing())
-    fatal_error("The outfile \"" + outfile + "\" already exists.");
+  if (outfile.exists && outfile.mode == outfile_mode::create)
+    fatal_error("The outfile \"" + outfile.name + "\" already exists.");
 }
 
 }  // namespace vop

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <string>
+#include "platform/outfiles.h"
 
 namespace vop {
 
 // Returns only when the outfile's directory exists, its name is legal and it
-// does not exist yet (or -a/-o lets it be replaced); otherwise the run ends
+// does not exist yet (or its mode, under -a or -o, lets it be replaced);
+// otherwise the run ends
 // with the matching message. Nothing is created or opened for writing.
-void check_output_target(const std::string& outfile);
+void check_output_target(const outfile_description& outfile);
 
 }  // namespace vop

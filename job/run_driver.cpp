@@ -6,13 +6,16 @@
 #include "common/option_list.h"
 #include "common/parameter_text.h"
 #include "common/paths.h"
+#include "common/run_settings.h"
 #include "common/sizes.h"
 #include "job/input.h"
 #include "job/output_target.h"
 #include "platform/files.h"
+#include "platform/outfiles.h"
 #include "platform/process.h"
 #include "replace/core.h"
 #include "replace/output.h"
+#include "replace/run_plan.h"
 
 namespace vop {
 
@@ -49,21 +52,8 @@ std::int32_t checked_infile_size(const std::string& infile) {
 }
 
 // The search length only shortens the window; nothing moves for it.
-std::int32_t limited_window(std::int32_t size) {
-  const std::int32_t length = search_length();
-  return length > 0 && length < size ? length : size;
-}
-
-void refuse_binary_data(const std::uint8_t* data, std::int32_t size) {
-  if (option_given('b')) return;
-  // Without byte lists the operands cannot be refused, and the core tests for zero
-  // bytes in the same pass that counts. A byte list can fail, and that must
-  // not be reported for data that this test refuses.
-  if (!option_given('A')) {
-    zero_bytes_refused = true;
-    return;
-  }
-  if (std::memchr(data, 0, static_cast<std::size_t>(size)) != nullptr) refuse_binary_input();
+std::int32_t limited_window(std::int32_t size, std::int32_t search_length) {
+  return search_length > 0 && search_length < size ? search_length : size;
 }
 
 }  // namespace
@@ -71,6 +61,7 @@ void refuse_binary_data(const std::uint8_t* data, std::int32_t size) {
 void run_driver(const std::string& infile, const std::string& outfile, const std::string& find_text,
                 const std::string& replace_text) {
   answer_screen_option();
+  const run_settings settings = read_run_settings();
 
   // A file of the placeholder's name wins over standard input.
   const file_id file = open_for_reading(infile);
@@ -78,16 +69,20 @@ void run_driver(const std::string& infile, const std::string& outfile, const std
   if (!from_file && !names_standard_input(infile)) refuse_unreadable_infile(infile);
   const std::int32_t file_size = from_file ? checked_infile_size(infile) : 0;
 
-  check_output_target(outfile);
+  // The one look at the outfile's name before it is opened.
+  outfile_description output = describe_outfile(outfile, settings.mode);
+  output.standard_output = names_standard_output(outfile);
+  check_output_target(output);
   if (find_text.empty()) fatal_error("No find string selected.");
 
-  const output_destination output{names_standard_output(outfile), outfile};
-  input_window input = from_file ? read_infile(file, infile, file_size, output) : read_standard_input(output);
-  input.size = limited_window(input.size);
-  refuse_binary_data(input.data, input.size);
+  const input_plan plan = plan_input(settings, output);
+  input_window input = from_file ? read_infile(file, infile, file_size, settings.start_position, plan, output)
+                                 : read_standard_input(settings.start_position, plan, output);
+  input.size = limited_window(input.size, settings.search_length);
+  if (plan.zero_test_before_operands && std::memchr(input.data, 0, static_cast<std::size_t>(input.size)) != nullptr)
+    refuse_binary_input();
 
-  data_size = input.size;
-  search_and_replace(input.data, find_text, replace_text, outfile);
+  search_and_replace(settings, output, input.data, input.size, find_text, replace_text);
 }
 
 }  // namespace vop

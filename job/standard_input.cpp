@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "common/option_list.h"
 #include "common/sizes.h"
 #include "job/input.h"
 #include "platform/console.h"
@@ -27,13 +26,12 @@ std::int64_t grown_capacity(std::int64_t capacity, std::int64_t total) {
 
 }  // namespace
 
-input_window read_standard_input(const output_destination& output) {
+input_window read_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output) {
   open_console();
   std::int64_t mapped_size = 0;
   if (const std::uint8_t* mapped =
-          map_standard_input(largest_size, mapped_size, output, "Can not read the input data.")) {
-    const std::int32_t start = start_position();
-    if (start >= mapped_size) report_seek_error(mapped_size);
+          map_standard_input(largest_size, mapped_size, output, plan.may_map, "Can not read the input data.")) {
+    if (start >= mapped_size) report_seek_error(mapped_size, start);
     const std::int32_t skipped = start > 0 ? start : 0;
     return {mapped + skipped, static_cast<std::int32_t>(mapped_size - skipped)};
   }
@@ -62,8 +60,7 @@ input_window read_standard_input(const output_destination& output) {
   }
 
   if (total == 0) fatal_error("No data input.");
-  const std::int32_t start = start_position();
-  if (start >= total) report_seek_error(total);
+  if (start >= total) report_seek_error(total, start);
 
   auto size = static_cast<std::int32_t>(total);
   if (start > 0) {

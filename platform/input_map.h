@@ -11,27 +11,24 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/outfiles.h"
 
 namespace vop {
 
-// Where the output of the run goes: standard output, or the named outfile.
-struct output_destination {
-  bool standard_output = false;
-  std::string outfile;
-};
-
 // count bytes of the open infile from offset on, mapped; nullptr where that is
-// not safe or the system refuses (the caller then reads the file).
-const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const output_destination& output,
-                               std::string_view fault_message);
+// not allowed (allowed is what the run's plan says, from what the output
+// description tells of taking the output back), not safe on this system
+// for that output, or refused by the system (the caller then reads the file).
+const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const outfile_description& output,
+                               bool allowed, std::string_view fault_message);
 
 // Standard input, from its position to its end, mapped where it is a regular
-// file and that is safe; count tells its length. Its position then moves to
+// file and that is allowed and safe, as above; count tells its length. Its position then moves to
 // the end, where reading it to the end would have left it. nullptr where it
 // cannot be mapped, and also when there are more than most bytes (count then
 // tells how many there are; nothing is mapped).
-const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, const output_destination& output,
-                                       std::string_view fault_message);
+const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, const outfile_description& output,
+                                       bool allowed, std::string_view fault_message);
 
 // A file that shrinks under the mapping does not always fault: past its new
 // end, the rest of its last page reads as zero bytes. Before the run acts on

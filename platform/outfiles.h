@@ -34,11 +34,48 @@ enum class outfile_mode {
   append,
 };
 
+// What the run needs to know of the outfile before it opens it, from one
+// look at its name: the name is resolved once here, and the open writes to
+// what was resolved.
+struct outfile_description {
+  // Set by the caller where the outfile parameter stands for standard output
+  // (which then only its name's entry, looked at as for any outfile, matters).
+  bool standard_output = false;
+  outfile_mode mode = outfile_mode::create;
+  std::string name;  // as the user typed it
+  // The name as the system takes it, with a link at it followed once to the
+  // file it points to, which need not exist yet; resolved is false when the
+  // name cannot be taken or resolved, and the open then fails as a failed
+  // create. through_link tells of a link that leads to something without a
+  // path of its own (an open pipe, say): it is opened through, as it is.
+  std::string path;
+  bool resolved = false;
+  bool through_link = false;
+  // A non-directory entry is there, readable or not (a link whose target is
+  // missing too: writing to its name would create that target).
+  bool exists = false;
+  // Opened in its mode, it would get the output unseen (see outfile_hidden),
+  // as things stand now.
+  bool would_be_hidden = false;
+  // Whatever the run writes to it can be taken back at the end of the
+  // program, as the input mapping needs (see platform/input_map.h).
+  bool can_be_taken_back = false;
+  // It would be written where it stands, which needs the output's length
+  // before the first byte (open_outfile answers length_needed otherwise).
+  bool length_needed_first = false;
+};
+
+// The outfile of that name, to be written in that mode.
+outfile_description describe_outfile(const std::string& name, outfile_mode mode);
+
 // Readies the outfile for an output of exactly length bytes (or of any
 // length, with length_unknown), which then arrives through write_outfile in
 // order and is put in place by close_outfile. Nothing is visible under the outfile's name before
 // close_outfile succeeds, except where the system allows no other way (a
 // device, a pipe, a file with several names), and an append.
+write_outcome open_outfile(const outfile_description& outfile, std::int64_t length);
+
+// The same, describing the outfile first.
 write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length);
 
 // The next piece of the output; the bytes need not stay valid after the call.
@@ -58,10 +95,5 @@ void abandon_outfile();
 // temporary file, which abandon_outfile removes without a trace): what is
 // written may then still be taken back unnoticed.
 bool outfile_hidden();
-
-// Whether an outfile of that name, opened in that mode, would be hidden as
-// things stand: a new or replaced file with no other name. A guess made
-// before opening, which outfile_hidden confirms.
-bool outfile_would_be_hidden(const std::string& name, outfile_mode mode);
 
 }  // namespace vop

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/option_list.h"
 #include "common/parameter_text.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -24,8 +23,6 @@ std::string out_of_range_message(std::string_view field) {
 
 std::string invalid_value_message(std::string_view field) { return "Invalid value: \"" + std::string(field) + "\""; }
 
-bool byte_lists_selected() { return option_given('A'); }
-
 // A block of text.size() bytes, or nullptr for an empty text. Running out of
 // memory here ends the run before anything is searched or written.
 std::uint8_t* operand_block(std::string_view text) {
@@ -35,13 +32,13 @@ std::uint8_t* operand_block(std::string_view text) {
   return block;
 }
 
-// The bytes of the text, or under -A of its byte list; an empty text gives an
-// empty operand without being parsed.
-operand build_operand(std::string_view text) {
+// The bytes of the text, or of its byte list; an empty text gives an empty
+// operand without being parsed.
+operand build_operand(std::string_view text, bool byte_lists) {
   operand op;
   op.bytes = operand_block(text);
   if (op.bytes == nullptr) return op;
-  if (byte_lists_selected()) {
+  if (byte_lists) {
     op.length = parse_byte_list(text, op.bytes);
   } else {
     std::memcpy(op.bytes, text.data(), text.size());
@@ -87,13 +84,15 @@ std::int32_t parse_byte_list(std::string_view text, std::uint8_t* target) {
   return reading.count;
 }
 
-operand build_find_operand(std::string_view find_text) {
-  operand op = build_operand(find_text);
+operand build_find_operand(std::string_view find_text, bool byte_lists) {
+  operand op = build_operand(find_text, byte_lists);
   if (op.length == 0) fatal_error("No find string selected.");
   return op;
 }
 
-operand build_replace_operand(std::string_view replace_text) { return build_operand(replace_text); }
+operand build_replace_operand(std::string_view replace_text, bool byte_lists) {
+  return build_operand(replace_text, byte_lists);
+}
 
 void release_operand(operand& op) {
   if (op.bytes != nullptr) free_block(op.bytes);

@@ -30,13 +30,14 @@ struct operand {
   std::int32_t length = 0;
 };
 
-// The find operand from the find text: its bytes, or under -A its byte list.
-// A list that yields no byte ends the run with "No find string selected.".
-operand build_find_operand(std::string_view find_text);
+// The find operand from the find text: its bytes, or its byte list where
+// byte_lists (-A) is set. A list that yields no byte ends the run with "No
+// find string selected.".
+operand build_find_operand(std::string_view find_text, bool byte_lists);
 
 // The replace operand from the replace text; an empty text gives an empty
 // operand without being parsed.
-operand build_replace_operand(std::string_view replace_text);
+operand build_replace_operand(std::string_view replace_text, bool byte_lists);
 
 void release_operand(operand& op);
 

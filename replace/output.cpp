@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/option_list.h"
 #include "common/parameter_text.h"
 #include "platform/console.h"
 #include "platform/input_map.h"
@@ -26,8 +25,6 @@ namespace {
 // kernel, and a 512 MiB output took up to 8 times as long; pieces of another
 // size were not seen to.
 constexpr std::int64_t output_piece_size = 1000000;
-
-bool appending() { return option_given('a'); }
 
 void end_with(write_outcome outcome, const std::string& outfile) {
   switch (outcome) {
@@ -60,14 +57,17 @@ std::uint8_t* piece_buffer(std::int64_t piece_size) {
   return buffer;
 }
 
-// The console is taken with the first piece: an empty output writes
-// nothing, so it is not even taken.
-bool console_taken = false;
+// Where the pieces of standard output go. The console is taken with the
+// first piece: an empty output writes nothing, so it is not even taken.
+struct console_sink {
+  bool taken = false;
+};
 
-bool to_console(const std::uint8_t* piece, std::int64_t length) {
-  if (!console_taken) {
+bool to_console(void* context, const std::uint8_t* piece, std::int64_t length) {
+  auto& console = *static_cast<console_sink*>(context);
+  if (!console.taken) {
     open_console();
-    console_taken = true;
+    console.taken = true;
   }
   return write_output(piece, static_cast<std::int32_t>(length)) == length;
 }
@@ -75,45 +75,53 @@ bool to_console(const std::uint8_t* piece, std::int64_t length) {
 std::int64_t write_to_standard_output(const stream_job& job) {
   const std::int64_t piece_size = piece_size_for(job);
   std::uint8_t* buffer = piece_buffer(piece_size);
-  const std::int64_t count = stream_replace(job, buffer, piece_size, to_console);
+  console_sink console;
+  const std::int64_t count = stream_replace(job, buffer, piece_size, piece_sink{to_console, &console});
   free_block(buffer);
-  if (console_taken) close_console();
+  if (console.taken) close_console();
   // The reports would claim a run whose output never arrived.
   if (count < 0) fatal_error("Can not write the output data.");
   confirm_input_whole();
   return count;
 }
 
-// Why the last piece could not be written; the outfile is back as it was.
-write_outcome piece_outcome = write_outcome::written;
+// Where the pieces of the outfile go, and why the last one could not be
+// written; the outfile is then back as it was.
+struct outfile_sink {
+  write_outcome outcome = write_outcome::written;
+};
 
-bool to_outfile(const std::uint8_t* piece, std::int64_t length) {
-  piece_outcome = write_outfile(piece, length);
-  return piece_outcome == write_outcome::written;
+bool to_outfile(void* context, const std::uint8_t* piece, std::int64_t length) {
+  auto& outfile = *static_cast<outfile_sink*>(context);
+  outfile.outcome = write_outfile(piece, length);
+  return outfile.outcome == write_outcome::written;
 }
 
 bool holds_zero_byte(const stream_job& job) {
   return std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr;
 }
 
-std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const std::string& outfile) {
+std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const outfile_description& outfile) {
   const std::int64_t piece_size = piece_size_for(job);
   std::uint8_t* buffer = piece_buffer(piece_size);
-  write_outcome opened = open_outfile(outfile, chosen_mode(), output_length);
+  write_outcome opened = open_outfile(outfile, output_length);
   if (opened == write_outcome::length_needed) {
-    // Counting cannot fail, so it changes no message: the outfile is opened
-    // again, now for its exact length.
+    // The plan counts first for an outfile it knows to be written where it
+    // stands; this one turned out so only when it was opened (no temporary
+    // file could be made beside it). Counting cannot fail, so it changes no
+    // message: the outfile is opened again, now for its exact length.
     const data_survey survey = survey_data(job, job.test_for_zero, kept_positions{});
     if (survey.zero_byte) {
       free_block(buffer);
       refuse_zero_bytes();
     }
     job.test_for_zero = false;
-    opened = open_outfile(outfile, chosen_mode(),
-                          output_length_for(job.data_length, job.find_length, job.replace_length, survey.count));
+    opened =
+        open_outfile(outfile, output_length_for(job.data_length, job.find_length, job.replace_length, survey.count));
   }
   // Binary data is refused before any other failure, and before a byte
-  // reaches an outfile that is not hidden.
+  // reaches an outfile that is not hidden: the plan let the test wait for a
+  // hidden outfile, which this one may have turned out not to be.
   if (job.test_for_zero && (opened != write_outcome::written || !outfile_hidden())) {
     if (holds_zero_byte(job)) {
       if (opened == write_outcome::written) abandon_outfile();
@@ -123,8 +131,9 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
     job.test_for_zero = false;
   }
   if (opened != write_outcome::written) free_block(buffer);
-  end_with(opened, outfile);
-  const std::int64_t count = stream_replace(job, buffer, piece_size, to_outfile);
+  end_with(opened, outfile.name);
+  outfile_sink sink;
+  const std::int64_t count = stream_replace(job, buffer, piece_size, piece_sink{to_outfile, &sink});
   free_block(buffer);
   if (count == zero_byte_met) {
     abandon_outfile();
@@ -136,26 +145,21 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
   // input is what failed then.
   if (count < 0) {
     confirm_input_whole();
-    end_with(piece_outcome, outfile);
+    end_with(sink.outcome, outfile.name);
   }
   confirm_input_whole();
-  end_with(close_outfile(), outfile);
+  end_with(close_outfile(), outfile.name);
   return count;
 }
 
 }  // namespace
 
-outfile_mode chosen_mode() {
-  if (appending()) return outfile_mode::append;
-  return option_given('o') ? outfile_mode::overwrite : outfile_mode::create;
-}
-
 bool names_standard_output(const std::string& outfile) {
   return strings_equal(outfile, "-s") || strings_equal(outfile, "s");
 }
 
-std::int64_t write_result(const stream_job& job, std::int64_t output_length, const std::string& outfile) {
-  if (names_standard_output(outfile)) return write_to_standard_output(job);
+std::int64_t write_result(const stream_job& job, std::int64_t output_length, const outfile_description& outfile) {
+  if (outfile.standard_output) return write_to_standard_output(job);
   return write_to_outfile(job, output_length, outfile);
 }
 

@@ -9,18 +9,14 @@
 
 namespace vop {
 
-// How the outfile is written: appended to under -a, else replaced under -o,
-// else made new.
-outfile_mode chosen_mode();
-
 // Whether the outfile parameter stands for standard output ("-s" or "s").
 bool names_standard_output(const std::string& outfile);
 
-// Runs the streamed pass with its pieces going to standard output ("-s" or
-// "s") or the outfile (appended to under -a, else created or replaced), for
+// Runs the streamed pass with its pieces going to standard output or the
+// outfile (appended to, created or replaced, as its mode says), for
 // an output of exactly output_length bytes (which standard output does
 // without: -1 there when it is not known). Returns the number of
 // occurrences. A failed write ends the run with its message and no report.
-std::int64_t write_result(const stream_job& job, std::int64_t output_length, const std::string& outfile);
+std::int64_t write_result(const stream_job& job, std::int64_t output_length, const outfile_description& outfile);
 
 }  // namespace vop

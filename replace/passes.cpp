@@ -27,6 +27,7 @@ constexpr std::int64_t search_stretch = 64 * 1024;
 // may also read past its end, within the source.
 constexpr std::int64_t step = 16;
 constexpr std::int64_t stepped_limit = 2 * step;
+static_assert(stepped_limit == longest_stepped_replacement);
 static_assert(piece_slack >= stepped_limit && piece_slack >= replace_overrun);
 
 // The buffer and where its bytes go. A piece is handed on once it reaches
@@ -251,7 +252,8 @@ std::int64_t translate(const stream_job& job, std::uint8_t* buffer, std::int64_t
   return count;
 }
 
-bool keep_piece(const std::uint8_t*, std::int64_t) { return true; }
+bool keep_every_piece(void*, const std::uint8_t*, std::int64_t) { return true; }
+constexpr piece_sink keep_piece{keep_every_piece, nullptr};
 
 }  // namespace
 
@@ -261,24 +263,24 @@ std::int64_t output_length_for(std::int32_t data_length, std::int32_t find_lengt
          count * (static_cast<std::int64_t>(replace_length) - static_cast<std::int64_t>(find_length));
 }
 
-bool pass_tests_for_zero_as_it_searches(const stream_job& job) {
-  // A byte for a byte, and every other replacement as long as the find
-  // operand, take passes that only copy.
-  if (job.replace_length == job.find_length) return false;
-  return searches_as_it_copies(job) && plan_can_prefilter(make_search_plan(job.find, job.find_length, job.fold));
+stream_pass pass_for(std::int32_t find_length, std::int32_t replace_length, bool positions_kept) {
+  if (find_length == 1 && replace_length == 1 && !positions_kept) return stream_pass::translate;
+  if (replace_length > 0 && replace_length == find_length) return stream_pass::overwrite;
+  return stream_pass::rebuild;
 }
 
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
-  // A pass that cannot test as it searches looks at the data once first.
-  if (job.test_for_zero && !pass_tests_for_zero_as_it_searches(job)) {
-    if (std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr) return zero_byte_met;
-    stream_job tested = job;
-    tested.test_for_zero = false;
-    return stream_replace(tested, buffer, piece_size, sink);
+  switch (job.pass) {
+    case stream_pass::translate:
+    case stream_pass::overwrite:
+      // These only copy: the zero-byte test takes a look of its own first.
+      if (job.test_for_zero && std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr)
+        return zero_byte_met;
+      return job.pass == stream_pass::translate ? translate(job, buffer, piece_size, sink)
+                                                : overwrite(job, buffer, piece_size, sink);
+    case stream_pass::rebuild:
+      break;
   }
-  if (job.find_length == 1 && job.replace_length == 1 && job.positions == nullptr && job.packed == nullptr)
-    return translate(job, buffer, piece_size, sink);
-  if (job.replace_length > 0 && job.replace_length == job.find_length) return overwrite(job, buffer, piece_size, sink);
   piece_target out{buffer, piece_size + piece_slack, piece_size, sink};
   return rebuild(job, out);
 }

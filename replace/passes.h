@@ -12,8 +12,34 @@
 namespace vop {
 
 // Takes the next piece of the output; false stops the pass (the piece could
-// not be written).
-using piece_sink = bool (*)(const std::uint8_t* piece, std::int64_t length);
+// not be written). context is handed to take with every piece.
+struct piece_sink {
+  bool (*take)(void* context, const std::uint8_t* piece, std::int64_t length) = nullptr;
+  void* context = nullptr;
+
+  bool operator()(const std::uint8_t* piece, std::int64_t length) const { return take(context, piece, length); }
+};
+
+// The ways the pass builds the output.
+enum class stream_pass {
+  // A byte for a byte, no occurrence kept: each piece is the data translated.
+  translate,
+  // A replacement as long as the find operand: each piece a copy of the data
+  // with the occurrences overwritten.
+  overwrite,
+  // Every other: the output rebuilt from the stretches between the
+  // occurrences and the replacement.
+  rebuild,
+};
+
+// The pass for operands of these lengths, with every occurrence kept before
+// it or not. The run's plan asks this; nothing else decides the pass.
+stream_pass pass_for(std::int32_t find_length, std::int32_t replace_length, bool positions_kept);
+
+// The longest replacement the rebuild copies in its fixed steps, and so the
+// longest with which, where no occurrence is kept, it searches as it copies
+// and tests for zero bytes in the same look.
+inline constexpr std::int32_t longest_stepped_replacement = 32;
 
 // What the streamed pass works on.
 struct stream_job {
@@ -31,6 +57,7 @@ struct stream_job {
   // nullptr make the pass search again as it goes.
   const std::vector<std::int32_t>* positions = nullptr;
   const packed_positions* packed = nullptr;
+  stream_pass pass = stream_pass::rebuild;
   // The data is yet to be tested for a zero byte: the pass tests it as it
   // goes and stops at the first one it meets, returning zero_byte_met (the
   // pieces handed on up to then are not the output).
@@ -39,18 +66,13 @@ struct stream_job {
 
 inline constexpr std::int64_t zero_byte_met = -2;
 
-// Whether the pass tests for zero bytes in the same look at the data that
-// finds the occurrences, so that testing costs it next to nothing; it tests
-// them with a look of its own otherwise.
-bool pass_tests_for_zero_as_it_searches(const stream_job& job);
-
 // The room the pass may use past the piece size: the buffer must hold
 // piece_size + piece_slack bytes. It covers the two things that write past
 // a piece's end, the fixed-step copies (32 bytes) and the combined kernel's
 // overrun (replace_overrun), with room to spare.
 inline constexpr std::int64_t piece_slack = 4096;
 
-// Builds the output in the buffer and hands it to sink whenever about
+// Builds the output in the buffer, by job.pass, and hands it to sink whenever about
 // piece_size bytes are ready, and the rest at the end (no call for an empty
 // output). Returns the number of occurrences, or -1 when sink stopped the
 // pass, or zero_byte_met.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/option_list.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -40,13 +39,13 @@ void print_positions() {
 
 }  // namespace
 
-void prepare_reports() {
-  if (option_given('p') || option_given('c')) report_text.reserve(report_capacity);
+void prepare_reports(const run_settings& settings) {
+  if (settings.report_positions || settings.report_count) report_text.reserve(report_capacity);
 }
 
-void report_results(std::int64_t count) {
-  if (option_given('p') && count > 0) print_positions();
-  if (option_given('c')) {
+void report_results(const run_settings& settings, std::int64_t count) {
+  if (settings.report_positions && count > 0) print_positions();
+  if (settings.report_count) {
     open_console();
     print_line("");
     report_text.assign("Found: ").append(format_decimal(count)).append(" occurence(s).");

@@ -4,7 +4,10 @@
 // output and ends the run with the can-not-read message. The outfile routes
 // take back what they wrote at the end of the program (a temporary file is
 // removed, an in-place write or an append put back), so this maps only for an
-// outfile that one of those routes writes.
+// outfile that one of those routes writes (see can_be_taken_back in
+// platform/outfiles.h). The input itself may be that outfile: it is replaced
+// by a new file, or, written where it stands, the mapping keeps its old bytes
+// first (keep_mapped_input_apart).
 #include "platform/input_map.h"
 
 #include <fcntl.h>
@@ -52,29 +55,14 @@ bool standard_output_can_be_cut_back(const struct stat& input, off_t& former_len
   return true;
 }
 
-// A new outfile or a regular one: written through a route that is taken back
-// at the end of the program. The input itself, too: it is replaced by a new
-// file, or, written where it stands, the mapping keeps its old bytes first
-// (keep_mapped_input_apart).
-bool outfile_can_be_taken_back(const std::string& outfile) {
-  std::string path;
-  bool through_link = false;
-  if (!posix::outfile_path(outfile, path, through_link) || through_link) return false;
-  struct stat entry {};
-  if (sys.stat(path.c_str(), &entry) != 0) return errno == ENOENT;
-  return S_ISREG(entry.st_mode);
-}
-
-const std::uint8_t* map_descriptor(int fd, std::int64_t offset, std::int64_t count, const output_destination& output,
-                                   std::string_view fault_message) {
+const std::uint8_t* map_descriptor(int fd, std::int64_t offset, std::int64_t count, const outfile_description& output,
+                                   bool allowed, std::string_view fault_message) {
   struct stat input {};
   if (count <= 0 || sys.fstat(fd, &input) != 0 || !S_ISREG(input.st_mode)) return nullptr;
   // A file already shorter than the size taken is read, and the read tells.
   if (input.st_size < offset + count) return nullptr;
   off_t former_length = -1;
-  if (output.standard_output ? !standard_output_can_be_cut_back(input, former_length)
-                             : !outfile_can_be_taken_back(output.outfile))
-    return nullptr;
+  if (!allowed || (output.standard_output && !standard_output_can_be_cut_back(input, former_length))) return nullptr;
 
   const long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) return nullptr;
@@ -150,13 +138,13 @@ void confirm_input_whole() {
   if (sys.fstat(mapped_fd, &now) != 0 || now.st_size < mapped_end) posix::report_mapped_input_fault();
 }
 
-const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const output_destination& output,
-                               std::string_view fault_message) {
-  return map_descriptor(posix::descriptor_of_file(file), offset, count, output, fault_message);
+const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const outfile_description& output,
+                               bool allowed, std::string_view fault_message) {
+  return map_descriptor(posix::descriptor_of_file(file), offset, count, output, allowed, fault_message);
 }
 
-const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, const output_destination& output,
-                                       std::string_view fault_message) {
+const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, const outfile_description& output,
+                                       bool allowed, std::string_view fault_message) {
   count = 0;
   struct stat input {};
   if (sys.fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode)) return nullptr;
@@ -164,7 +152,7 @@ const std::uint8_t* map_standard_input(std::int64_t most, std::int64_t& count, c
   if (position < 0 || input.st_size <= position) return nullptr;
   count = input.st_size - position;
   if (count > most) return nullptr;
-  const std::uint8_t* data = map_descriptor(STDIN_FILENO, position, count, output, fault_message);
+  const std::uint8_t* data = map_descriptor(STDIN_FILENO, position, count, output, allowed, fault_message);
   if (data == nullptr) {
     count = 0;
     return nullptr;

@@ -787,6 +787,10 @@ write_outcome open_replacement(bool through_link) {
 }  // namespace
 
 write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length) {
+  return open_outfile(describe_outfile(name, mode), length);
+}
+
+write_outcome open_outfile(const outfile_description& outfile, std::int64_t length) {
   if (out.way != route::none) {
     // An outfile left open by an earlier caller is put back first.
     posix::undo_unfinished_outfile();
@@ -796,12 +800,12 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
   }
   reset_state();
   if (length < 0 && length != length_unknown) return write_outcome::cannot_write;
-  out.mode = mode;
+  out.mode = outfile.mode;
   out.expected = length;
-  bool through_link = false;
-  if (!posix::outfile_path(name, out.target, through_link)) return write_outcome::cannot_create;
+  if (!outfile.resolved) return write_outcome::cannot_create;
+  out.target = outfile.path;
   if (out.target.empty() || out.target.back() == '/') return write_outcome::cannot_create;
-  return mode == outfile_mode::append ? open_append() : open_replacement(through_link);
+  return outfile.mode == outfile_mode::append ? open_append() : open_replacement(outfile.through_link);
 }
 
 write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
@@ -866,13 +870,41 @@ void abandon_outfile() {
 
 bool outfile_hidden() { return out.way == route::temporary; }
 
-bool outfile_would_be_hidden(const std::string& name, outfile_mode mode) {
-  if (mode == outfile_mode::append) return false;
-  std::string path;
-  if (!posix::system_name(name, path)) return false;
+// One look at the name; a link takes one more, at what it leads to.
+outfile_description describe_outfile(const std::string& name, outfile_mode mode) {
+  outfile_description outfile;
+  outfile.name = name;
+  outfile.mode = mode;
+  if (!posix::system_name(name, outfile.path)) return outfile;
   struct stat entry {};
-  if (sys.lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
-  return S_ISREG(entry.st_mode) && entry.st_nlink == 1;
+  if (sys.lstat(outfile.path.c_str(), &entry) != 0) {
+    // A missing outfile is made new, hidden until it is complete.
+    outfile.resolved = errno == ENOENT;
+    outfile.would_be_hidden = outfile.resolved && mode != outfile_mode::append;
+    outfile.can_be_taken_back = outfile.resolved;
+    return outfile;
+  }
+  bool is_link = S_ISLNK(entry.st_mode);
+  if (is_link) {
+    outfile.exists = true;
+    outfile.resolved = posix::outfile_path(name, outfile.path, outfile.through_link);
+    if (!outfile.resolved) return outfile;
+    if (sys.stat(outfile.path.c_str(), &entry) != 0) {
+      outfile.can_be_taken_back = !outfile.through_link && errno == ENOENT;
+      return outfile;
+    }
+  }
+  outfile.resolved = true;
+  outfile.exists = !S_ISDIR(entry.st_mode);
+  const bool regular = S_ISREG(entry.st_mode);
+  outfile.can_be_taken_back = regular && !outfile.through_link;
+  // A file that is still reached through a link, or that has other names,
+  // is written where it stands; a temporary file takes the place of any
+  // other regular one.
+  const bool in_place = regular && (outfile.through_link || entry.st_nlink > 1);
+  outfile.would_be_hidden = mode != outfile_mode::append && !is_link && regular && !in_place;
+  outfile.length_needed_first = mode != outfile_mode::append && in_place;
+  return outfile;
 }
 
 }  // namespace vop

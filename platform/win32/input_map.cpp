@@ -50,16 +50,16 @@ std::string_view mapped_input_fault_message() { return fault_text; }
 
 }  // namespace win32
 
-const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const output_destination& output,
-                               std::string_view fault_message) {
+const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t count, const outfile_description& output,
+                               bool allowed, std::string_view fault_message) {
   HANDLE handle = win32::file_handle(file);
   BY_HANDLE_FILE_INFORMATION input{};
-  if (count <= 0 || output.standard_output || handle == INVALID_HANDLE_VALUE ||
+  if (count <= 0 || !allowed || output.standard_output || handle == INVALID_HANDLE_VALUE ||
       win32::sys.get_file_type(handle) != FILE_TYPE_DISK || !win32::sys.get_file_information(handle, &input))
     return nullptr;
   // A file already shorter than the size taken is read, and the read tells.
   const std::int64_t size = static_cast<std::int64_t>(input.nFileSizeHigh) << 32 | input.nFileSizeLow;
-  if (size < offset + count || !outfile_is_another_file(output.outfile, input)) return nullptr;
+  if (size < offset + count || !outfile_is_another_file(output.name, input)) return nullptr;
 
   SYSTEM_INFO system{};
   GetSystemInfo(&system);
@@ -82,7 +82,8 @@ const std::uint8_t* map_infile(file_id file, std::int64_t offset, std::int64_t c
 // The infile is open with read sharing only: nobody can shorten it.
 void confirm_input_whole() {}
 
-const std::uint8_t* map_standard_input(std::int64_t, std::int64_t& count, const output_destination&, std::string_view) {
+const std::uint8_t* map_standard_input(std::int64_t, std::int64_t& count, const outfile_description&, bool,
+                                       std::string_view) {
   count = 0;
   return nullptr;
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/backend_common.h"
+#include "platform/files.h"
 #include "platform/win32/backend.h"
 
 namespace vop {
@@ -580,6 +581,10 @@ using win32::current;
 using win32::route;
 
 write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length) {
+  return open_outfile(describe_outfile(name, mode), length);
+}
+
+write_outcome open_outfile(const outfile_description& outfile, std::int64_t length) {
   win32::guarded_step step;
   win32::abandon_outfile();
   // A console event before the first console line must find the outfile
@@ -589,8 +594,8 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
   // written, so the length is always needed first.
   if (length == length_unknown) return write_outcome::length_needed;
   if (length < 0) return write_outcome::cannot_write;
-  current.name = name;
-  current.mode = mode;
+  current.name = outfile.name;
+  current.mode = outfile.mode;
   current.length = length;
   const write_outcome outcome = mode == outfile_mode::append ? win32::open_append() : win32::open_replacement();
   if (outcome != write_outcome::written) win32::abandon_outfile();
@@ -633,7 +638,18 @@ void abandon_outfile() {
 bool outfile_hidden() { return current.way == route::temporary; }
 
 // Every outfile here is opened for a known length, so the data is always
-// looked at whole before it.
-bool outfile_would_be_hidden(const std::string&, outfile_mode) { return false; }
+// looked at whole before it; whatever is written is put back at the end of
+// the program, whichever way it goes.
+outfile_description describe_outfile(const std::string& name, outfile_mode mode) {
+  outfile_description outfile;
+  outfile.name = name;
+  outfile.mode = mode;
+  outfile.path = name;
+  outfile.resolved = true;
+  outfile.exists = file_entry_exists(name);
+  outfile.can_be_taken_back = true;
+  outfile.length_needed_first = true;
+  return outfile;
+}
 
 }  // namespace vop

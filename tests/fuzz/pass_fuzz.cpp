@@ -47,7 +47,7 @@ struct receiver_state {
   std::string fault;
 } receiver;
 
-bool take_piece(const std::uint8_t* piece, std::int64_t length) {
+bool take_piece(void*, const std::uint8_t* piece, std::int64_t length) {
   if (receiver.failed) receiver.fault = "a piece after the receiver failed";
   if (length <= 0 || length > receiver.largest_piece)
     receiver.fault = "a piece of " + std::to_string(length) + " bytes";
@@ -78,6 +78,10 @@ pass_result program_pass(const std::vector<std::uint8_t>& data, std::int32_t win
   job.replace = replace.empty() ? nullptr : fuzz::bytes_of(replace);
   job.replace_length = static_cast<std::int32_t>(replace.size());
 
+  // As the run's plan chooses it: by whether the look before keeps the
+  // positions, kept in the end or not.
+  job.pass = vop::pass_for(m, job.replace_length, how.survey == 2 && how.keeping != 2);
+
   pass_result result;
   std::vector<std::int32_t> positions;
   vop::packed_positions packed;
@@ -104,7 +108,7 @@ pass_result program_pass(const std::vector<std::uint8_t>& data, std::int32_t win
   receiver = receiver_state{};
   receiver.failing_piece = how.failing_piece;
   receiver.largest_piece = how.piece_size + vop::piece_slack;
-  result.count = vop::stream_replace(job, buffer.data(), how.piece_size, take_piece);
+  result.count = vop::stream_replace(job, buffer.data(), how.piece_size, vop::piece_sink{take_piece, nullptr});
   if (!receiver.fault.empty()) fuzz::diverged(receiver.fault);
   result.output = receiver.taken;
   return result;

@@ -91,7 +91,22 @@ __attribute__((noinline)) int recurse(int depth) {
 
 void fault_again() { cause_memory_fault(); }
 
-vop::output_destination destination(const std::string& outfile) { return {outfile == "-s", outfile}; }
+vop::outfile_mode mode_named(const std::string& mode) {
+  return mode == "append"      ? vop::outfile_mode::append
+         : mode == "overwrite" ? vop::outfile_mode::overwrite
+                               : vop::outfile_mode::create;
+}
+
+vop::outfile_description destination(const std::string& outfile, vop::outfile_mode mode) {
+  vop::outfile_description description = vop::describe_outfile(outfile, mode);
+  description.standard_output = outfile == "-s";
+  return description;
+}
+
+// As the run's plan allows it.
+bool mapping_allowed(const vop::outfile_description& output) {
+  return output.standard_output || output.can_be_taken_back;
+}
 
 // Maps the infile for the output (an outfile, or "-s"), sends its first
 // bytes there, then shortens the file to nothing and reads its last mapped
@@ -100,8 +115,9 @@ vop::output_destination destination(const std::string& outfile) { return {outfil
 int shrink_under_mapping(const std::string& infile, const std::string& outfile, const std::string& mode) {
   const vop::file_id file = vop::open_for_reading(infile);
   const std::int64_t size = vop::size_by_name(infile);
+  const vop::outfile_description output = destination(outfile, mode_named(mode));
   const std::uint8_t* data =
-      vop::map_infile(file, 0, size, destination(outfile), "Can not read the infile: \"" + infile + "\"");
+      vop::map_infile(file, 0, size, output, mapping_allowed(output), "Can not read the infile: \"" + infile + "\"");
   if (data == nullptr) {
     print("not mapped");
     return 0;
@@ -111,10 +127,7 @@ int shrink_under_mapping(const std::string& infile, const std::string& outfile, 
     vop::open_console();
     vop::write_output(data, first);
   } else {
-    const vop::outfile_mode chosen = mode == "append"      ? vop::outfile_mode::append
-                                     : mode == "overwrite" ? vop::outfile_mode::overwrite
-                                                           : vop::outfile_mode::create;
-    vop::open_outfile(outfile, chosen, size);
+    vop::open_outfile(output, size);
     vop::write_outfile(data, first);
   }
   if (truncate(infile.c_str(), 0) != 0) return 3;
@@ -126,8 +139,9 @@ int shrink_under_mapping(const std::string& infile, const std::string& outfile, 
 // Standard input mapped: its length and bytes.
 int map_standard_input() {
   std::int64_t count = 0;
+  const vop::outfile_description output = destination(argument(2), vop::outfile_mode::create);
   const std::uint8_t* data =
-      vop::map_standard_input(std::atol(argument(1).c_str()), count, destination(argument(2)), "unread");
+      vop::map_standard_input(std::atol(argument(1).c_str()), count, output, mapping_allowed(output), "unread");
   vop::open_console();
   if (data == nullptr) {
     print("not mapped " + std::to_string(count));

@@ -9,9 +9,11 @@
 
 #include "cli/options.h"
 #include "common/option_list.h"
+#include "common/run_settings.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "replace/core.h"
+#include "replace/output.h"
 
 int main(int argc, char** argv) {
   vop::start_services(argc, argv);
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   if (pattern.empty()) vop::fatal_error("empty fill pattern");
   for (std::int32_t i = 0; i < size; ++i)
     data[i] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(i) % pattern.size()]);
-  vop::data_size = size;
-  vop::search_and_replace(data, argv[3], argv[4], argv[5]);
+  const vop::run_settings settings = vop::read_run_settings();
+  vop::outfile_description outfile = vop::describe_outfile(argv[5], settings.mode);
+  outfile.standard_output = vop::names_standard_output(argv[5]);
+  vop::search_and_replace(settings, outfile, data, size, argv[3], argv[4]);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/option_list.h"
+#include "common/run_settings.h"
 #include "replace/fold_table.h"
 #include "tests/support/bytes.h"
 
@@ -90,15 +91,15 @@ class OperandsTest : public ::testing::Test {
 
 TEST_F(OperandsTest, PlainTextIsTakenByteForByte) {
   with_options({"-i"});
-  vop::operand find = vop::build_find_operand("a,b");
-  vop::operand replace = vop::build_replace_operand("X\\%1");
+  vop::operand find = vop::build_find_operand("a,b", vop::read_run_settings().byte_lists);
+  vop::operand replace = vop::build_replace_operand("X\\%1", vop::read_run_settings().byte_lists);
   EXPECT_EQ(bytes_of(find), (bytes{'a', ',', 'b'}));
   EXPECT_EQ(bytes_of(replace), (bytes{'X', '\\', '%', '1'})) << "never lowered, no escapes";
   vop::release_operand(find);
   vop::release_operand(replace);
   EXPECT_EQ(find.bytes, nullptr);
 
-  vop::operand empty = vop::build_replace_operand("");
+  vop::operand empty = vop::build_replace_operand("", vop::read_run_settings().byte_lists);
   EXPECT_EQ(empty.length, 0);
   EXPECT_EQ(empty.bytes, nullptr);
 }
@@ -106,8 +107,8 @@ TEST_F(OperandsTest, PlainTextIsTakenByteForByte) {
 TEST_F(OperandsTest, ByteListsUnderEitherFormOfTheOption) {
   for (const char* form : {"-A", "A"}) {
     with_options({form});
-    vop::operand find = vop::build_find_operand("0,$41");
-    vop::operand replace = vop::build_replace_operand(",65");
+    vop::operand find = vop::build_find_operand("0,$41", vop::read_run_settings().byte_lists);
+    vop::operand replace = vop::build_replace_operand(",65", vop::read_run_settings().byte_lists);
     EXPECT_EQ(bytes_of(find), (bytes{0x00, 0x41})) << form;
     EXPECT_EQ(replace.length, 0) << "a list that yields no byte deletes";
     vop::release_operand(find);
@@ -117,8 +118,8 @@ TEST_F(OperandsTest, ByteListsUnderEitherFormOfTheOption) {
 
 TEST_F(OperandsTest, FindListWithoutAByteEndsTheRun) {
   with_options({"-A"});
-  EXPECT_EXIT(vop::build_find_operand(",65"), ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(vop::build_find_operand("  "), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(vop::build_find_operand(",65", vop::read_run_settings().byte_lists), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(vop::build_find_operand("  ", vop::read_run_settings().byte_lists), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

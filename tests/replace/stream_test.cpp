@@ -47,7 +47,7 @@ std::string received;
 std::vector<std::int64_t> piece_lengths;
 int pieces_before_failure = -1;  // negative: never fail
 
-bool collect(const std::uint8_t* piece, std::int64_t length) {
+bool collect(void*, const std::uint8_t* piece, std::int64_t length) {
   if (pieces_before_failure == 0) return false;
   if (pieces_before_failure > 0) --pieces_before_failure;
   received.append(reinterpret_cast<const char*>(piece), static_cast<std::size_t>(length));
@@ -88,6 +88,7 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   job.replace = u8(c.replace);
   job.replace_length = static_cast<std::int32_t>(c.replace.size());
   job.test_for_zero = c.test_for_zero;
+  job.pass = vop::pass_for(job.find_length, job.replace_length, c.source != stream_case::searching);
   if (c.source != stream_case::searching) {
     vop::kept_positions kept;
     if (c.source == stream_case::list) {
@@ -101,7 +102,7 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
     EXPECT_TRUE(vop::survey_data(job, false, kept).positions_complete);
   }
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(piece_size + vop::piece_slack));
-  return vop::stream_replace(job, buffer.data(), piece_size, collect);
+  return vop::stream_replace(job, buffer.data(), piece_size, vop::piece_sink{collect, nullptr});
 }
 
 // On the lanes the test runs on: the pass searches with their kernels as it

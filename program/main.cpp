@@ -1,3 +1,5 @@
+// The program: the services started, the option walk, the hand-over to the
+// run driver. The one place above every layer.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,0 +1,72 @@
+#include "replace/run_plan.h"
+
+#include "common/sizes.h"
+#include "replace/search.h"
+
+namespace vop {
+
+namespace {
+
+// The output must be known to stay within the largest size before it is
+// written, which the count decides only where the most occurrences the data
+// can hold would pass it.
+bool length_needs_count(const run_facts& facts) {
+  if (facts.replace_length <= facts.find_length) return false;
+  const std::int64_t most = facts.data_size / facts.find_length;
+  return output_length_for(facts.data_size, facts.find_length, facts.replace_length, most) > largest_size;
+}
+
+// An outfile written where it stands needs the exact length of an output
+// that is not as long as the data before its first byte.
+bool outfile_needs_count(const run_facts& facts) {
+  return !facts.outfile.standard_output && facts.outfile.length_needed_first &&
+         facts.replace_length != facts.find_length;
+}
+
+// The zero-byte test can wait for the pass only into an outfile that takes
+// the output unseen (a temporary file), which is given up without a trace
+// when a zero byte turns up, and only where the pass searches with the
+// prefilter as it copies, which tests as it goes at next to no cost.
+bool zero_test_may_wait(const run_facts& facts, stream_pass pass) {
+  return !facts.outfile.standard_output && facts.outfile.would_be_hidden && pass == stream_pass::rebuild &&
+         facts.replace_length <= longest_stepped_replacement && facts.find_prefilters;
+}
+
+first_look look_for(const run_facts& facts, bool zero_test_pending) {
+  if (facts.settings.report_positions) return first_look::all_positions;
+  // Kept, they spare the pass the search.
+  if (length_needs_count(facts)) return first_look::packed_positions;
+  if (outfile_needs_count(facts)) return first_look::count;
+  return zero_test_pending ? first_look::zero_test : first_look::nothing;
+}
+
+}  // namespace
+
+input_plan plan_input(const run_settings& settings, const outfile_description& outfile) {
+  input_plan plan;
+  plan.may_map = outfile.standard_output || outfile.can_be_taken_back;
+  plan.zero_test_before_operands = !settings.binary_allowed && settings.byte_lists;
+  return plan;
+}
+
+run_plan plan_run(const run_facts& facts) {
+  run_plan plan;
+  plan.input = plan_input(facts.settings, facts.outfile);
+  const bool zero_test_pending = !facts.settings.binary_allowed && !plan.input.zero_test_before_operands;
+  plan.look = look_for(facts, zero_test_pending);
+  const bool keeps_positions = plan.look == first_look::all_positions || plan.look == first_look::packed_positions;
+  plan.pass = pass_for(facts.find_length, facts.replace_length, keeps_positions);
+  if (facts.settings.binary_allowed) {
+    plan.zero_test = zero_test_at::not_at_all;
+  } else if (plan.input.zero_test_before_operands) {
+    plan.zero_test = zero_test_at::before_operands;
+  } else if (plan.look == first_look::zero_test && zero_test_may_wait(facts, plan.pass)) {
+    plan.look = first_look::nothing;
+    plan.zero_test = zero_test_at::with_pass;
+  } else {
+    plan.zero_test = zero_test_at::first_look;
+  }
+  return plan;
+}
+
+}  // namespace vop

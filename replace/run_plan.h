@@ -1,0 +1,66 @@
+// The run's plan: every choice of route a run makes, made in one place from
+// what the run is. The job, the core, the output and the pass follow it; a
+// new route is added here (and as a row of its table test).
+#pragma once
+
+#include <cstdint>
+
+#include "common/run_settings.h"
+#include "platform/outfiles.h"
+#include "replace/stream.h"
+
+namespace vop {
+
+// What the input may be read as, decided before it is read: all the run
+// knows then is its settings and its outfile.
+struct input_plan {
+  // The input may be used where the system keeps it (platform/input_map.h):
+  // only where what the run writes can be taken back.
+  bool may_map = false;
+  // The data is tested for zero bytes as soon as it is read, before the
+  // operands: a byte list can fail, and that must not be reported for data
+  // that this test refuses.
+  bool zero_test_before_operands = false;
+};
+
+input_plan plan_input(const run_settings& settings, const outfile_description& outfile);
+
+// What the run looks at before the first output byte.
+enum class first_look {
+  nothing,
+  zero_test,         // the data tested for zero bytes, nothing else
+  count,             // the occurrences counted (and the zero test, if any)
+  packed_positions,  // counted, and kept packed while they take little room
+  all_positions,     // counted, and every one kept as it is
+};
+
+// Where the data is tested for zero bytes.
+enum class zero_test_at {
+  not_at_all,       // -b
+  before_operands,  // see input_plan
+  first_look,       // along with the first look, before anything is written
+  with_pass,        // as the pass searches, into an outfile that is hidden
+};
+
+// What the run is, once its operands and data are known.
+struct run_facts {
+  run_settings settings;
+  outfile_description outfile;
+  std::int32_t find_length = 0;
+  std::int32_t replace_length = 0;
+  // The search for the find operand can use the prefilter, which tests for
+  // zero bytes as it goes.
+  bool find_prefilters = false;
+  std::int32_t data_size = 0;
+};
+
+struct run_plan {
+  input_plan input;
+  first_look look = first_look::nothing;
+  zero_test_at zero_test = zero_test_at::not_at_all;
+  stream_pass pass = stream_pass::rebuild;
+};
+
+run_plan plan_run(const run_facts& facts);
+
+}  // namespace vop
