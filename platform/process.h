@@ -22,8 +22,14 @@ void start_services(int argc, char** argv);
 // CR LF, the message, CR LF on standard output, then exit code 1.
 [[noreturn]] void fatal_error(std::string_view message);
 
-// Installs the handler that every unhandled fault, every C++ allocation
-// failure and every uncaught exception ends in; it does not return.
+// Installs the handler that every unhandled fault and every uncaught
+// exception ends in; it does not return.
+//
+// Memory exhaustion has one owner each way. A C++ allocation that fails (a
+// vector or string growing) never throws: the new-handler installed here
+// ends the run with "Memory allocation/write error." on the spot, so no code
+// of the run catches std::bad_alloc. The blocks of platform/memory.h answer
+// nullptr instead, and their callers end the run with their own message.
 void install_crash_handler(void (*handler)());
 
 // The code of the fault being handled.

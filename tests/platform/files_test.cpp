@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outfiles.h"
 #include "tests/support/posix_tools.h"
 #include "tests/support/temp_dir.h"
 
@@ -132,6 +133,13 @@ TEST(FileQueries, FileEntryExistsWhetherReadableOrNot) {
   EXPECT_FALSE(file_entry_exists(dir.file("to-dir")));
   EXPECT_FALSE(file_entry_exists(dir.file("missing")));
   EXPECT_FALSE(file_entry_exists(std::string()));
+
+  // The outfile's description takes its one look at the name the same way.
+  for (const std::string& name :
+       {dir.file("plain"), dir.path() + "\\plain", dir.file("locked"), dir.file("dangling"), dir.file("pipe"),
+        dir.file("sub"), dir.file("to-dir"), dir.file("missing"), std::string()}) {
+    EXPECT_EQ(describe_outfile(name, outfile_mode::create).exists, file_entry_exists(name)) << name;
+  }
 }
 
 }  // namespace

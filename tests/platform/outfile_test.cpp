@@ -242,6 +242,51 @@ const std::uint8_t* bytes_of(const char* text) { return reinterpret_cast<const s
 
 // The caller announces the output's length; fewer or more bytes than that
 // are a failed write, and the outfile is back as it was.
+// What the description foretells of an outfile, and the open that follows
+// it: a hidden outfile is hidden once open, and one that needs its length
+// first asks for it.
+TEST(OutfileDescription, ForetellsTheWayTheOutfileIsWritten) {
+  struct row {
+    const char* label;
+    const char* name;
+    outfile_mode mode;
+    bool hidden, length_first, taken_back;
+  };
+  const row rows[] = {
+      {"a new file", "missing.txt", outfile_mode::create, true, false, true},
+      {"a plain file replaced", "plain.txt", outfile_mode::overwrite, true, false, true},
+      {"a plain file appended to", "plain.txt", outfile_mode::append, false, false, true},
+      {"a file with a second name", "twin.txt", outfile_mode::overwrite, false, true, true},
+      {"a link to a plain file", "link.txt", outfile_mode::overwrite, false, false, true},
+      {"a link to nothing yet", "dangling.txt", outfile_mode::create, false, false, true},
+      {"a named pipe", "pipe", outfile_mode::overwrite, false, false, false},
+  };
+  for (const row& r : rows) {
+    temp_dir dir;
+    dir.write("plain.txt", "old");
+    dir.write("twin.txt", "old");
+    fs::create_hard_link(dir.file("twin.txt"), dir.file("twin-too.txt"));
+    fs::create_symlink("plain.txt", dir.file("link.txt"));
+    fs::create_symlink("nowhere.txt", dir.file("dangling.txt"));
+    vop_test::make_fifo(dir.file("pipe"));
+    const outfile_description outfile = describe_outfile(dir.file(r.name), r.mode);
+    EXPECT_TRUE(outfile.resolved) << r.label;
+    EXPECT_EQ(outfile.would_be_hidden, r.hidden) << r.label;
+    EXPECT_EQ(outfile.length_needed_first, r.length_first) << r.label;
+    EXPECT_EQ(outfile.can_be_taken_back, r.taken_back) << r.label;
+    if (std::string(r.name) == "pipe") continue;  // nobody reads it
+    if (r.length_first) {
+      EXPECT_EQ(open_outfile(outfile, length_unknown), write_outcome::length_needed) << r.label;
+      continue;
+    }
+    ASSERT_EQ(open_outfile(outfile, 3), write_outcome::written) << r.label;
+    if (r.hidden) {
+      EXPECT_TRUE(outfile_hidden()) << r.label;
+    }
+    abandon_outfile();
+  }
+}
+
 TEST(Outfile, AnOutputOtherThanAnnouncedIsAFailedWrite) {
   for (const outfile_road& road : roads) {
     temp_dir fewer;
