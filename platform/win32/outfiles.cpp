@@ -597,7 +597,7 @@ write_outcome open_outfile(const outfile_description& outfile, std::int64_t leng
   current.name = outfile.name;
   current.mode = outfile.mode;
   current.length = length;
-  const write_outcome outcome = mode == outfile_mode::append ? win32::open_append() : win32::open_replacement();
+  const write_outcome outcome = outfile.mode == outfile_mode::append ? win32::open_append() : win32::open_replacement();
   if (outcome != write_outcome::written) win32::abandon_outfile();
   return outcome;
 }
