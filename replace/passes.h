@@ -72,10 +72,10 @@ inline constexpr std::int64_t zero_byte_met = -2;
 // overrun (replace_overrun), with room to spare.
 inline constexpr std::int64_t piece_slack = 4096;
 
-// Builds the output in the buffer, by job.pass, and hands it to sink whenever about
-// piece_size bytes are ready, and the rest at the end (no call for an empty
-// output). Returns the number of occurrences, or -1 when sink stopped the
-// pass, or zero_byte_met.
+// Builds the output in the buffer by the pass job.pass names and hands it to
+// sink whenever about piece_size bytes are ready, and the rest at the end (no
+// call for an empty output). Returns the number of occurrences, or -1 when
+// sink stopped the pass, or zero_byte_met.
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink);
 
 // What one look at the whole data found out before anything is written.
