@@ -7,7 +7,7 @@
 
 #include "common/run_settings.h"
 #include "platform/outfiles.h"
-#include "replace/stream.h"
+#include "replace/passes.h"
 
 namespace vop {
 
