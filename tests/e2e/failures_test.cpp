@@ -154,6 +154,9 @@ TEST(Memory, ErrorExitsLeaveNoOutputBufferBehind) {
     request.cwd = dir.path();
     request.stdout_path = c.stdout_path;
     const run_result r = run_program(request);
+    // valgrind 3.19 cannot read the DWARF 5 that clang writes, and then
+    // counts nothing it can trust; the gcc builds run the check.
+    if (r.err.find("corrupted debuginfo") != std::string::npos) GTEST_SKIP() << "valgrind cannot read this build";
     EXPECT_EQ(r.exit_code, 1);
     if (!c.message.empty()) {
       EXPECT_EQ(r.out, error_out(c.message));
