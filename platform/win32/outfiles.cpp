@@ -13,6 +13,7 @@
 // outfile the same way the failing step does.
 #include "platform/outfiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -141,6 +142,34 @@ bool retried(Attempt attempt) {
   }
 }
 
+// Another run appending to the outfile or writing it where it stands has it
+// open to itself until its output is complete, so an open that meets it
+// waits its turn: it is tried again with growing delays, for at most
+// turn_wait_ms in all, which lets a queue of such runs, each with some
+// megabytes of output, go through one after the other on a slow machine. A
+// file held longer counts as refused. Console events get in between the
+// tries. Without -o or -a the name is taken whoever holds it, so nothing is
+// waited for.
+constexpr DWORD turn_wait_ms = 20000;
+constexpr DWORD longest_turn_delay_ms = 250;
+
+template <typename Open>
+HANDLE open_in_turn(Open open) {
+  DWORD delay = 10;
+  for (DWORD waited = 0;; waited += delay) {
+    const HANDLE handle = open();
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+        current.mode == outfile_mode::create || waited >= turn_wait_ms) {
+      return handle;
+    }
+    LeaveCriticalSection(&guard);
+    Sleep(delay);
+    yield_to_console_event();
+    EnterCriticalSection(&guard);
+    delay = std::min(delay * 2, longest_turn_delay_ms);
+  }
+}
+
 // A name that is gone already needs no removing.
 bool remove_file(const std::string& name) {
   return retried([&] { return sys.delete_file(name.c_str()) != 0; }) || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -260,8 +289,10 @@ std::string final_path(HANDLE handle) {
 // target, so that a symbolic link stays and the file it points to is
 // replaced, from that path only. A device stays open in device_handle.
 outfile_kind inspect_outfile(const std::string& name, DWORD& attributes, std::string& target, HANDLE& device_handle) {
-  HANDLE probe = sys.create_file(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = open_in_turn([&] {
+    return sys.create_file(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  });
   if (probe == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? outfile_kind::absent : outfile_kind::refused;
   }
@@ -365,13 +396,15 @@ bool keep_old_bytes(bool readable) {
 // The existing outfile written where it stands.
 write_outcome open_in_place() {
   bool readable = true;
-  HANDLE handle = sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  HANDLE handle = open_in_turn([&] {
+    readable = true;
+    HANDLE opened = sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) return opened;
     readable = false;
-    handle = sys.create_file(current.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
+    return sys.create_file(current.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
   if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
   current.way = route::in_place;
   current.handle = handle;
@@ -445,8 +478,10 @@ write_outcome open_replacement() {
 }
 
 write_outcome open_append() {
-  HANDLE handle = sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = open_in_turn([] {
+    return sys.create_file(current.name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
   if (handle == INVALID_HANDLE_VALUE) return write_outcome::cannot_create;
   current.created = GetLastError() != ERROR_ALREADY_EXISTS;
   current.way = route::append;

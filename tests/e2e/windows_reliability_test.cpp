@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,29 +53,25 @@ TEST(WindowsOutfile, RunsWritingOneFileInPlaceNeverMix) {
   if (!under_launcher()) GTEST_SKIP() << "the Windows build under Wine";
   // Eight runs write outputs of eight lengths into one hard-linked file at
   // once. The file is open for writing to one run at a time (the others
-  // find it shared for reading only and end with the create message), and
-  // it ends as one of the outputs, whole.
+  // find it shared for reading only and wait their turn), and it ends as one
+  // of the outputs, whole.
   temp_dir dir;
   dir.write("in.txt", std::string(200000, 'a'));
   dir.write("out.txt", "old");
   ASSERT_EQ(link(dir.file("out.txt").c_str(), dir.file("twin.txt").c_str()), 0);
   std::set<std::string> outputs;
   std::vector<std::thread> runs;
-  std::vector<int> codes(8, -1);
   for (int i = 1; i <= 8; ++i) {
     const std::string replacement(static_cast<std::size_t>(i), static_cast<char>('a' + i));
     outputs.insert(std::string(200000 * replacement.size(), replacement[0]));
-    runs.emplace_back([&dir, &codes, i, replacement] {
+    runs.emplace_back([&dir, replacement] {
       const run_result r = run_vop({"-o", "in.txt", "out.txt", "a", replacement}, dir.path());
-      codes[static_cast<std::size_t>(i - 1)] = r.exit_code;
-      if (r.exit_code != 0) {
-        EXPECT_EQ(r.out, error_out("Can not create the outfile: \"out.txt\"")) << replacement;
-      }
+      EXPECT_EQ(r.exit_code, 0) << replacement;
+      EXPECT_EQ(r.out, "") << replacement;
       EXPECT_EQ(r.err, "");
     });
   }
   for (auto& run : runs) run.join();
-  EXPECT_NE(std::count(codes.begin(), codes.end(), 0), 0) << "no run succeeded";
   const std::string result = dir.read("out.txt");
   EXPECT_EQ(outputs.count(result), 1u) << "a mixed or partial output of " << result.size() << " bytes";
   EXPECT_TRUE(dir.read("twin.txt") == result);

@@ -1,7 +1,6 @@
 // Runs of the real program that race for one outfile.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -124,9 +123,7 @@ TEST(Race, InPlaceWritesDoNotInterleave) {
 // Runs that append to one outfile at the same time take turns for their whole
 // output, so the file holds its old content and then each run's output whole,
 // one after the other. Each output spans several of the pieces it is written
-// in. The Windows build opens the outfile to one writer at a time: a run that
-// finds it open to another ends with the create message, and only the runs
-// that succeeded are in the file, each whole.
+// in.
 TEST(Race, AppendsDoNotInterleave) {
   const int rounds = under_launcher() ? 1 : 3;
   for (int round = 0; round < rounds; ++round) {
@@ -137,18 +134,7 @@ TEST(Race, AppendsDoNotInterleave) {
         dir, "-a", [](int) { return std::size_t{200000}; }, runs);
     dir.write("out.txt", "old\n");
     race(dir, side, runs);
-    std::vector<bool> succeeded;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      const std::string code = side.read("code." + std::to_string(i));
-      const std::string out = side.read("out." + std::to_string(i));
-      succeeded.push_back(code == "0\n");
-      if (succeeded.back()) {
-        EXPECT_EQ(out, "");
-      } else {
-        EXPECT_TRUE(under_launcher()) << "run " << i << ": " << out;
-        EXPECT_EQ(out, error_out("Can not create the outfile: \"out.txt\""));
-      }
-    }
+    expect_every_run_succeeded(side, runs.size());
     // The outputs differ from their first line on, so the one that comes
     // next is plain to see.
     const std::string result = dir.read("out.txt");
@@ -163,8 +149,7 @@ TEST(Race, AppendsDoNotInterleave) {
       found[next] = true;
       at += outputs[next].size();
     }
-    EXPECT_EQ(found, succeeded) << "round " << round;
-    EXPECT_NE(std::count(found.begin(), found.end(), true), 0) << "round " << round << ": no run succeeded";
+    EXPECT_EQ(found, std::vector<bool>(outputs.size(), true)) << "round " << round;
     EXPECT_EQ(dir.entries().size(), runs.size() + 1);
   }
 }

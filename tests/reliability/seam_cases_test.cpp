@@ -268,6 +268,9 @@ TEST(WindowsSeamCases, NewOutfiles) {
        no_temporary + ";fail=CreateFileA#105:ERROR_FILE_EXISTS", cannot_create},
       {"the name is taken at the move", s, "fail=MoveFileExA#1:ERROR_ALREADY_EXISTS", exists},
       {"a move held up by a scanner goes at the next try", s, "fail=MoveFileExA#1..5:ERROR_SHARING_VIOLATION", ""},
+      // The name is taken whoever holds it, so no turn is waited for.
+      {"the outfile appeared held open to another program", s, "fail=CreateFileA#4:ERROR_SHARING_VIOLATION",
+       cannot_create},
       {"in a subdirectory", in_subdirectory(s), "", ""},
   };
   for (const seam_case& c : cases) run_seam_case(c);
@@ -289,6 +292,8 @@ TEST(WindowsSeamCases, ReplacedOutfiles) {
       {"the resolved path cannot be told: written in place", s,
        "fail=GetFinalPathNameByHandleA#1:ERROR_NOT_ENOUGH_MEMORY", ""},
       {"every temporary name taken: written in place", s, "fail=CreateFileA#4..103:ERROR_FILE_EXISTS", ""},
+      {"another run holds the outfile: this one waits its turn", s, "fail=CreateFileA#3..12:ERROR_SHARING_VIOLATION",
+       ""},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
@@ -316,23 +321,55 @@ TEST(WindowsSeamCases, InPlaceWrites) {
       {"a write that moves nothing", s, "fail=WriteFile#2:NOTHING", cannot_write},
       {"no lock on this file system", s, "fail=LockFileEx#1:ERROR_NOT_SUPPORTED", ""},
       {"the lock refused", s, "fail=LockFileEx#1:ERROR_LOCK_VIOLATION", cannot_write},
+      // Each turn tries to open it for reading and writing, then for writing.
+      {"another run writes it where it stands: this one waits its turn", s,
+       "fail=CreateFileA#4..13:ERROR_SHARING_VIOLATION", ""},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
 
+// The third CreateFileA opens an existing outfile to append to it.
 TEST(WindowsSeamCases, Appends) {
   ONLY_FOR_THE_TABLE(win32_fault_table());
+  const scenario s = named("append_existing");
   const seam_case cases[] = {
-      {"the size cannot be asked", named("append_existing"), "fail=GetFileSizeEx#1:ERROR_INVALID_FUNCTION",
+      {"another run appends to the outfile: this one waits its turn", s,
+       "fail=CreateFileA#3..12:ERROR_SHARING_VIOLATION", ""},
+      // Far more calls fail than the wait tries.
+      {"the outfile stays held: the wait gives up", s, "fail=CreateFileA#3..300:ERROR_SHARING_VIOLATION",
+       cannot_create},
+      // One refusal ends the run: a second try would pass.
+      {"the outfile may not be written", s, "fail=CreateFileA#3:ERROR_ACCESS_DENIED", cannot_create},
+      {"no handle left", s, "fail=CreateFileA#3:ERROR_TOO_MANY_OPEN_FILES", cannot_create},
+      {"the size cannot be asked", s, "fail=GetFileSizeEx#1:ERROR_INVALID_FUNCTION", cannot_write},
+      {"the close after the append fails: it comes off again", s, "fail=CloseHandle#4:ERROR_INVALID_HANDLE",
        cannot_write},
-      {"the close after the append fails: it comes off again", named("append_existing"),
-       "fail=CloseHandle#4:ERROR_INVALID_HANDLE", cannot_write},
-      {"the close fails and the file cannot be opened again at first", named("append_existing"),
+      {"the close fails and the file cannot be opened again at first", s,
        "fail=CloseHandle#4:ERROR_INVALID_HANDLE;fail=CreateFileA#4..5:ERROR_SHARING_VIOLATION", cannot_write},
       {"a made file whose append fails goes again", named("append_new"), "fail=WriteFile#1:ERROR_DISK_FULL",
        cannot_write},
   };
   for (const seam_case& c : cases) run_seam_case(c);
+}
+
+// A console event that arrives while an append waits its turn ends the run
+// as it ends any other, with the outfile as it was, and at once: not after
+// the tries that the wait has left.
+TEST(WindowsSeamCases, ConsoleEventWhileWaitingTurn) {
+  ONLY_FOR_THE_TABLE(win32_fault_table());
+  const scenario s = named("append_existing");
+  const observed_run before = state_before(s);
+  for (const char* event : {"CTRL_C_EVENT", "CTRL_CLOSE_EVENT"}) {
+    SCOPED_TRACE(event);
+    const observed_run got = run_scenario(
+        s, std::string("fail=CreateFileA#3..300:ERROR_SHARING_VIOLATION;event=CreateFileA#8:") + event, true);
+    EXPECT_EQ(got.run.exit_code, 0xC000013A & 0xFF);
+    EXPECT_EQ(got.run.err, "");
+    EXPECT_EQ(compare_files(before, got), "");
+    // The event comes before the sixth try; a try or two more may start
+    // while its thread gets going.
+    EXPECT_LE(std::count(got.calls.begin(), got.calls.end(), "CreateFileA"), 10);
+  }
 }
 
 TEST(WindowsSeamCases, UndoRefusedEveryTime) {
