@@ -28,9 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <type_traits>
 
+#include "platform/fault_plan_route.h"
 #include "platform/fault_plan_steps.h"
 #include "platform/posix/system_calls.h"
 
@@ -143,60 +143,36 @@ void wait_after_call(const char* name) {
   errno = error;
 }
 
-// How a failing call behaves besides its errno.
-enum class failure_kind {
-  not_made,       // the call does not take place
-  made_all_same,  // the call takes place and then reports its failure (close)
-  may_be_short,   // SHORT moves at most half the bytes (the third argument)
-  no_mapping,     // the failure result is MAP_FAILED (mmap)
-};
-
-// One call of the table, counted and failed as the plan says.
-template <auto field, failure_kind kind>
-struct routed_call;
-
-template <typename Result, typename... Arguments, Result (*system_calls::*field)(Arguments...), failure_kind kind>
-struct routed_call<field, kind> {
-  static inline const char* name = nullptr;
-
+// What the routed calls (fault_plan_route.h) need of this backend.
+struct posix_plan {
+  static constexpr int short_transfer = vop::posix::short_transfer;
+  static constexpr int no_transfer = vop::posix::no_transfer;
+  static system_calls& calls() { return sys; }
+  static const system_calls& direct() { return direct_calls; }
+  static int fault_for_next_call(const char* name) { return vop::posix::fault_for_next_call(name); }
+  static void call_returned(const char* name) { wait_after_call(name); }
+  static void set_error(int error) { errno = error; }
+  template <typename Result>
   static Result failed() {
-    if constexpr (kind == failure_kind::no_mapping) {
-      return MAP_FAILED;
-    } else if constexpr (std::is_pointer_v<Result>) {
+    if constexpr (std::is_pointer_v<Result>) {
       return nullptr;
     } else {
       return -1;
     }
   }
-
-  static Result call(Arguments... arguments) {
-    const Result result = made(fault_for_next_call(name), arguments...);
-    wait_after_call(name);
-    return result;
+  template <typename Result>
+  static Result failure_marker() {
+    return MAP_FAILED;
   }
-
-  static Result made(int error, Arguments... arguments) {
-    if (error == 0) return (direct_calls.*field)(arguments...);
-    if (error == short_transfer || error == no_transfer) {
-      if constexpr (kind == failure_kind::may_be_short) {
-        if (error == no_transfer) return 0;
-        std::tuple<Arguments...> shortened(arguments...);
-        auto& count = std::get<2>(shortened);
-        if (count > 1) count /= 2;
-        return std::apply(direct_calls.*field, shortened);
-      }
-      return (direct_calls.*field)(arguments...);
-    }
-    if constexpr (kind == failure_kind::made_all_same) (direct_calls.*field)(arguments...);
-    errno = error;
-    return failed();
+  template <typename Result, typename Arguments>
+  static Result moved_nothing(Arguments&) {
+    return 0;
   }
 };
 
 template <auto field, failure_kind kind = failure_kind::not_made>
 void route(const char* name) {
-  routed_call<field, kind>::name = name;
-  sys.*field = routed_call<field, kind>::call;
+  vop::route<posix_plan, field, kind>(name);
 }
 
 void route_every_call() {
@@ -212,12 +188,19 @@ void route_every_call() {
   route<&system_calls::stat>("stat");
   route<&system_calls::lstat>("lstat");
   route<&system_calls::ftruncate>("ftruncate");
+#if VOP_HAVE_FALLOCATE
   route<&system_calls::fallocate>("fallocate");
+#endif
+#if VOP_HAVE_POSIX_FALLOCATE
+  route<&system_calls::posix_fallocate>("posix_fallocate");
+#endif
   route<&system_calls::fchmod>("fchmod");
   route<&system_calls::fchown>("fchown");
   route<&system_calls::linkat>("linkat");
   route<&system_calls::renameat>("renameat");
+#if VOP_HAVE_RENAMEAT2
   route<&system_calls::renameat2>("renameat2");
+#endif
   route<&system_calls::unlinkat>("unlinkat");
   route<&system_calls::flock>("flock");
   route<&system_calls::fcntl>("fcntl");
@@ -231,8 +214,10 @@ void route_every_call() {
   route<&system_calls::calloc>("calloc");
   route<&system_calls::malloc>("malloc");
   route<&system_calls::realloc>("realloc");
-  route<&system_calls::mmap, failure_kind::no_mapping>("mmap");
-  route<&system_calls::mremap, failure_kind::no_mapping>("mremap");
+  route<&system_calls::mmap, failure_kind::marked_failure>("mmap");
+#if VOP_HAVE_MREMAP
+  route<&system_calls::mremap, failure_kind::marked_failure>("mremap");
+#endif
   route<&system_calls::munmap>("munmap");
   route<&system_calls::madvise>("madvise");
   route<&system_calls::mprotect>("mprotect");

@@ -56,9 +56,9 @@ void* system_take(std::int64_t bytes, std::int64_t& length) {
 void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std::int64_t& length) {
   length = whole_huge_pages(bytes);
   if (length == old_length) return base;
-#if defined(MREMAP_MAYMOVE)
+#if VOP_HAVE_MREMAP
   // The pages move without being copied; the growth is fresh, zero-filled
-  // memory.
+  // memory. Without the call the caller takes a new block and copies.
   void* moved =
       sys.mremap(base, static_cast<std::size_t>(old_length), static_cast<std::size_t>(length), MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) return nullptr;

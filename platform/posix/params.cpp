@@ -29,12 +29,16 @@ std::string argument_text(std::int32_t index) {
   return kept_argv[index + 1];
 }
 
+// Where the system names the running program's file, that name; elsewhere
+// the name it was started by, which for a link is the link's own.
 std::string program_path() {
+#if VOP_HAVE_PROC_FILES
   char path[PATH_MAX];
   const ssize_t length = sys.readlink("/proc/self/exe", path, sizeof path);
   if (length > 0 && static_cast<std::size_t>(length) < sizeof path) {
     return std::string(path, static_cast<std::size_t>(length));
   }
+#endif
   if (kept_argc > 0 && kept_argv[0] != nullptr) return kept_argv[0];
   return std::string();
 }

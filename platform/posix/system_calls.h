@@ -15,12 +15,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+
+#include "posix_features.h"
 
 namespace vop::posix {
 
 // One entry per call, named after it; the fault plan and its log use these
-// names too.
+// names too. The calls beyond plain POSIX are there only where the build
+// found them (posix_features.h).
 struct system_calls {
   int (*open)(const char* path, int flags, mode_t mode);
   int (*openat)(int dir, const char* path, int flags, mode_t mode);
@@ -34,12 +38,19 @@ struct system_calls {
   int (*stat)(const char* path, struct stat* entry);
   int (*lstat)(const char* path, struct stat* entry);
   int (*ftruncate)(int fd, off_t length);
+#if VOP_HAVE_FALLOCATE
   int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+#endif
+#if VOP_HAVE_POSIX_FALLOCATE
+  int (*posix_fallocate)(int fd, off_t offset, off_t length);
+#endif
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
   int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+#if VOP_HAVE_RENAMEAT2
   int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
+#endif
   int (*unlinkat)(int dir, const char* path, int flags);
   int (*flock)(int fd, int operation);
   int (*fcntl)(int fd, int command, int argument);
@@ -54,7 +65,9 @@ struct system_calls {
   void* (*malloc)(size_t size);
   void* (*realloc)(void* block, size_t size);
   void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+#if VOP_HAVE_MREMAP
   void* (*mremap)(void* address, size_t length, size_t new_length, int flags);
+#endif
   int (*munmap)(void* address, size_t length);
   int (*madvise)(void* address, size_t length, int advice);
   int (*mprotect)(void* address, size_t length, int protection);
@@ -67,10 +80,24 @@ inline int openat_with_mode(int dir, const char* path, int flags, mode_t mode) {
   return ::openat(dir, path, flags, mode);
 }
 inline int fcntl_with_argument(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+#if VOP_HAVE_MREMAP
 inline void* remap(void* address, size_t length, size_t new_length, int flags) {
   return ::mremap(address, length, new_length, flags);
 }
+#endif
+#if VOP_HAVE_POSIX_FALLOCATE
+// It answers with the error instead of setting errno; here it answers as
+// every other call does.
+inline int posix_fallocate_with_errno(int fd, off_t offset, off_t length) {
+  const int error = ::posix_fallocate(fd, offset, length);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
+}
+#endif
 
+// One entry a line, as the table lists them.
+// clang-format off
 inline constexpr system_calls direct_calls{
     .open = open_with_mode,
     .openat = openat_with_mode,
@@ -84,12 +111,19 @@ inline constexpr system_calls direct_calls{
     .stat = ::stat,
     .lstat = ::lstat,
     .ftruncate = ::ftruncate,
+#if VOP_HAVE_FALLOCATE
     .fallocate = ::fallocate,
+#endif
+#if VOP_HAVE_POSIX_FALLOCATE
+    .posix_fallocate = posix_fallocate_with_errno,
+#endif
     .fchmod = ::fchmod,
     .fchown = ::fchown,
     .linkat = ::linkat,
     .renameat = ::renameat,
+#if VOP_HAVE_RENAMEAT2
     .renameat2 = ::renameat2,
+#endif
     .unlinkat = ::unlinkat,
     .flock = ::flock,
     .fcntl = fcntl_with_argument,
@@ -104,11 +138,14 @@ inline constexpr system_calls direct_calls{
     .malloc = ::malloc,
     .realloc = ::realloc,
     .mmap = ::mmap,
+#if VOP_HAVE_MREMAP
     .mremap = remap,
+#endif
     .munmap = ::munmap,
     .madvise = ::madvise,
     .mprotect = ::mprotect,
 };
+  // clang-format on
 
 #ifdef VOP_FAULT_SEAM
 // The table the fault plan rewires.

@@ -28,8 +28,8 @@
 #include <cstring>
 #include <string>
 #include <tuple>
-#include <type_traits>
 
+#include "platform/fault_plan_route.h"
 #include "platform/fault_plan_steps.h"
 #include "platform/win32/backend.h"
 
@@ -160,61 +160,39 @@ DWORD fault_for_next_call(const char* name) {
   return error;
 }
 
-// How a failing call behaves besides its error.
-enum class failure_kind {
-  not_made,        // the call does not take place and answers 0, FALSE or NULL
-  invalid_handle,  // the call does not take place and answers INVALID_HANDLE_VALUE
-  made_all_same,   // the call takes place and then reports its failure (CloseHandle)
-  may_be_short,    // SHORT moves at most half the bytes (the third argument), NOTHING none
-};
-
-// One call of the table, counted and failed as the plan says.
-template <auto field, failure_kind kind>
-struct routed_call;
-
-template <typename Result, typename... Arguments, Result (*system_calls::*field)(Arguments...), failure_kind kind>
-struct routed_call<field, kind> {
-  static inline const char* name = nullptr;
-
+// What the routed calls (fault_plan_route.h) need of this backend.
+struct win32_plan {
+  static constexpr DWORD short_transfer = vop::win32::short_transfer;
+  static constexpr DWORD no_transfer = vop::win32::no_transfer;
+  static system_calls& calls() { return sys; }
+  static const system_calls& direct() { return direct_calls; }
+  static DWORD fault_for_next_call(const char* name) { return vop::win32::fault_for_next_call(name); }
+  static void call_returned(const char*) {}
+  static void set_error(DWORD error) { SetLastError(error); }
+  // 0, FALSE or NULL.
+  template <typename Result>
   static Result failed() {
-    if constexpr (kind == failure_kind::invalid_handle) {
-      return INVALID_HANDLE_VALUE;
-    } else {
-      return Result{};
-    }
+    return Result{};
   }
-
-  static Result WINAPI call(Arguments... arguments) {
-    const DWORD error = fault_for_next_call(name);
-    if (error == 0) return (direct_calls.*field)(arguments...);
-    if (error == short_transfer || error == no_transfer) {
-      if constexpr (kind == failure_kind::may_be_short) {
-        std::tuple<Arguments...> shortened(arguments...);
-        if (error == no_transfer) {
-          // The call succeeds and moves no byte.
-          if (auto* moved = std::get<3>(shortened)) *moved = 0;
-          return TRUE;
-        }
-        auto& count = std::get<2>(shortened);
-        if (count > 1) count /= 2;
-        return std::apply(direct_calls.*field, shortened);
-      }
-      return (direct_calls.*field)(arguments...);
-    }
-    if constexpr (kind == failure_kind::made_all_same) (direct_calls.*field)(arguments...);
-    SetLastError(error);
-    return failed();
+  template <typename Result>
+  static Result failure_marker() {
+    return INVALID_HANDLE_VALUE;
+  }
+  // The call succeeds and reports no byte moved (the fourth argument).
+  template <typename Result, typename Arguments>
+  static Result moved_nothing(Arguments& arguments) {
+    if (auto* moved = std::get<3>(arguments)) *moved = 0;
+    return TRUE;
   }
 };
 
 template <auto field, failure_kind kind = failure_kind::not_made>
 void route(const char* name) {
-  routed_call<field, kind>::name = name;
-  sys.*field = routed_call<field, kind>::call;
+  vop::route<win32_plan, field, kind>(name);
 }
 
 void route_every_call() {
-  route<&system_calls::create_file, failure_kind::invalid_handle>("CreateFileA");
+  route<&system_calls::create_file, failure_kind::marked_failure>("CreateFileA");
   route<&system_calls::read_file, failure_kind::may_be_short>("ReadFile");
   route<&system_calls::write_file, failure_kind::may_be_short>("WriteFile");
   route<&system_calls::write_console>("WriteConsoleA");
@@ -229,7 +207,7 @@ void route_every_call() {
   route<&system_calls::move_file>("MoveFileExA");
   route<&system_calls::delete_file>("DeleteFileA");
   route<&system_calls::set_file_attributes>("SetFileAttributesA");
-  route<&system_calls::find_first_file, failure_kind::invalid_handle>("FindFirstFileA");
+  route<&system_calls::find_first_file, failure_kind::marked_failure>("FindFirstFileA");
   route<&system_calls::heap_create>("HeapCreate");
   route<&system_calls::heap_alloc>("HeapAlloc");
   route<&system_calls::heap_realloc>("HeapReAlloc");

@@ -60,6 +60,11 @@ bool under_emulator() {
   return emulator != nullptr && *emulator != '\0';
 }
 
+bool on_portable_posix_route() {
+  const char* route = std::getenv("VOP_POSIX_ROUTE");
+  return route != nullptr && std::string(route) == "portable";
+}
+
 run_result run_program(const run_request& request) {
   std::vector<std::string> argv_text;
   if (under_launcher()) argv_text = split_blanks(std::getenv("VOP_LAUNCHER"));

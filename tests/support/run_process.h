@@ -60,5 +60,8 @@ bool under_launcher();
 // True when the programs of the build run under an emulator (VOP_EMULATOR,
 // the ARM64 build under qemu-user); they are POSIX programs all the same.
 bool under_emulator();
+// True when the binary was built on plain POSIX calls alone, without the
+// Linux ones (VOP_PORTABLE_POSIX).
+bool on_portable_posix_route();
 
 }  // namespace vop_test
