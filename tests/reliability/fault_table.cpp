@@ -25,6 +25,7 @@ const fault_table& posix_fault_table() {
               {"lstat", {"EIO", "ENOMEM", "EACCES"}},
               {"ftruncate", {"EINTR", "EIO", "EFBIG", "EPERM"}},
               {"fallocate", {"EINTR", "EIO", "ENOSPC", "EDQUOT", "EFBIG", "EOPNOTSUPP"}},
+              {"posix_fallocate", {"EINTR", "EIO", "ENOSPC", "EDQUOT", "EFBIG", "EINVAL", "EOPNOTSUPP"}},
               {"fchmod", {"EIO", "EPERM", "EROFS"}},
               {"fchown", {"EIO", "EPERM"}},
               {"linkat", {"EEXIST", "ENOENT", "EIO", "ENOSPC", "EDQUOT", "EPERM", "EMLINK"}},

@@ -13,6 +13,7 @@
 #include "tests/reliability/scenarios.h"
 #include "tests/reliability/sweep.h"
 #include "tests/support/messages.h"
+#include "tests/support/run_process.h"
 
 namespace vop_test {
 namespace {
@@ -87,16 +88,23 @@ void run_seam_case(const seam_case& c) {
   }
 }
 
-// The cases name the calls of one backend.
+// The cases name the calls of one backend, and on POSIX, of one of its
+// routes: the Linux calls, or plain POSIX alone.
 #define ONLY_FOR_THE_TABLE(table) \
   if (chosen_fault_table() != &(table)) GTEST_SKIP() << "the calls of the other backend"
+#define ONLY_ON_THE_LINUX_ROUTE()          \
+  ONLY_FOR_THE_TABLE(posix_fault_table()); \
+  if (on_portable_posix_route()) GTEST_SKIP() << "the Linux calls, which this build does without"
+#define ONLY_ON_THE_PORTABLE_ROUTE()       \
+  ONLY_FOR_THE_TABLE(posix_fault_table()); \
+  if (!on_portable_posix_route()) GTEST_SKIP() << "the plain POSIX calls, which this build does without"
 
 const std::string cannot_create = "Can not create the outfile: \"out.txt\"";
 const std::string cannot_write = "Can not write the outfile: \"out.txt\"";
 const std::string exists = "The outfile \"out.txt\" already exists.";
 
 TEST(SeamCases, NewOutfiles) {
-  ONLY_FOR_THE_TABLE(posix_fault_table());
+  ONLY_ON_THE_LINUX_ROUTE();
   const scenario s = named("new_outfile");
   // The first open is the infile, the second the directory test, the third
   // the unnamed temporary file. Its named stand-in is made relative to the
@@ -139,7 +147,7 @@ TEST(SeamCases, NewOutfiles) {
 }
 
 TEST(SeamCases, ReplacedOutfiles) {
-  ONLY_FOR_THE_TABLE(posix_fault_table());
+  ONLY_ON_THE_LINUX_ROUTE();
   const seam_case cases[] = {
       {"every temporary name for the complete file taken", named("overwrite"), "fail=linkat#1..64:EEXIST",
        cannot_create},
@@ -155,25 +163,75 @@ TEST(SeamCases, ReplacedOutfiles) {
   for (const seam_case& c : cases) run_seam_case(c);
 }
 
+// Without unnamed files and a rename that refuses a taken name, every
+// temporary file is a named one from its open on, and a new outfile takes
+// its name by a link and an unlink.
+TEST(SeamCases, NewOutfilesOnThePortableRoute) {
+  ONLY_ON_THE_PORTABLE_ROUTE();
+  const scenario s = named("new_outfile");
+  // The first open is the infile, the second the directory test, the third
+  // the named temporary file.
+  const std::string no_temporary = "fail=open#3:EMFILE";
+  const seam_case cases[] = {
+      {"every temporary name taken: the new outfile is made in place", s, "fail=open#3..66:EEXIST", ""},
+      {"made in place, then a write fails: it goes again", s, no_temporary + ";fail=write#1:ENOSPC", cannot_write},
+      {"made in place, then its close fails", s, no_temporary + ";fail=close#3:EIO", cannot_write},
+      {"made in place, but the name was taken meanwhile", s, no_temporary + ";fail=open#4:EEXIST", exists},
+      {"under -o, a name taken meanwhile is no file this run made", without_file(named("overwrite"), "out.txt"),
+       no_temporary + ";fail=open#4:EEXIST", cannot_create},
+      {"the second name of the link cannot be removed", s, "fail=unlink#1..2:EIO", cannot_create},
+      {"the second name goes at the second try", s, "fail=unlink#1:EIO", ""},
+      {"the name is taken at the link", s, "fail=linkat#1:EEXIST", exists},
+      {"the link is refused", s, "fail=linkat#1:EPERM", cannot_create},
+      {"the complete file's close fails", s, "fail=close#3:EIO", cannot_write},
+      {"in a subdirectory", in_subdirectory(s), "", ""},
+      {"a zero byte met late", with_late_zero_byte(s), "", "Binary input data. Use the \"-b\" option."},
+      {"a zero byte met late, in an outfile made in place", with_late_zero_byte(s), no_temporary,
+       "Binary input data. Use the \"-b\" option."},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
+TEST(SeamCases, ReplacedOutfilesOnThePortableRoute) {
+  ONLY_ON_THE_PORTABLE_ROUTE();
+  // The third open is the outfile, the fourth the named temporary file.
+  const seam_case cases[] = {
+      {"every temporary name taken: the outfile is written where it stands", named("overwrite"),
+       "fail=open#4..67:EEXIST", ""},
+      {"the rename finds something it cannot replace", named("overwrite"), "fail=rename#1:EEXIST", cannot_create},
+      {"the rename fails", named("overwrite"), "fail=rename#1:EIO", cannot_create},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
 TEST(SeamCases, InPlaceWrites) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   const scenario s = named("hard_linked_grows");
   // The old content is kept in the block of the first malloc; without it,
-  // in an unnamed file (open#4) whose copy is pwrite#1.
+  // in a file without a name (open#4) whose copy is pwrite#1.
   const std::string no_memory = "fail=malloc#1:ENOMEM";
+  // The call that allocates ahead.
+  const std::string allocate = on_portable_posix_route() ? "posix_fallocate" : "fallocate";
   const seam_case cases[] = {
       {"an empty file: nothing to keep, a write fails", with_file(s, "out.txt", ""), "fail=pwrite#1:EIO", cannot_write},
       {"no memory to keep the old content: it is kept in a file", s, no_memory, ""},
       {"kept in a file, a write fails: it comes back from there", s, no_memory + ";fail=pwrite#2:EIO", cannot_write},
       {"no memory and no file to keep it in", s, no_memory + ";fail=open#4:EMFILE", cannot_write},
       {"no allocation ahead, and the zeros that secure the room do not fit", s,
-       "fail=fallocate#1:EOPNOTSUPP;fail=pwrite#1:ENOSPC", cannot_write},
+       "fail=" + allocate + "#1:EOPNOTSUPP;fail=pwrite#1:ENOSPC", cannot_write},
       {"no read access: the old content could not be kept", s, "fail=open#3:EACCES", cannot_write},
       {"the file ends early while its old content is kept", s, "fail=pread#1:NOTHING", cannot_write},
-      {"a system without allocation ahead", s, "fail=fallocate#1:ENOSYS", ""},
+      {"a system without allocation ahead", s, "fail=" + allocate + "#1:ENOSYS", ""},
       {"a write that moves nothing", s, "fail=pwrite#1:NOTHING", cannot_write},
   };
   for (const seam_case& c : cases) run_seam_case(c);
+  // There the file for the old content is a named one that loses its name
+  // at once; when that fails, the name goes all the same and nothing is
+  // risked.
+  if (on_portable_posix_route()) {
+    run_seam_case(
+        {"the name of the file for the old content stays at first", s, no_memory + ";fail=unlink#1:EIO", cannot_write});
+  }
 }
 
 TEST(SeamCases, Appends) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -111,7 +112,9 @@ TEST(HeldSignals, TerminationDuringALargeAppendCutsItBack) {
 }
 
 // The temporary file has no name until it is complete, so not even a kill
-// that nothing can catch leaves it behind.
+// that nothing can catch leaves it behind. Built on plain POSIX calls, the
+// program names its temporary file from the start: a kill leaves that one
+// file, and the outfile as it was.
 TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
   if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
   for (const int signal_number : {SIGTERM, SIGKILL}) {
@@ -123,11 +126,18 @@ TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
       const run_result r = run_paused(dir, {option, "in.txt", "out.txt", "colour", "color"}, "write#1",
                                       [&](int pid) { kill(pid, signal_number); });
       EXPECT_EQ(r.signal, signal_number);
+      std::vector<std::string> entries = dir.entries();
+      if (on_portable_posix_route() && signal_number == SIGKILL) {
+        const auto left = std::find_if(entries.begin(), entries.end(),
+                                       [](const std::string& name) { return name.starts_with(".vop-"); });
+        ASSERT_NE(left, entries.end());
+        entries.erase(left);
+      }
       if (option == "-o") {
         EXPECT_EQ(dir.read("out.txt"), old_content);
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
+        EXPECT_EQ(entries, (std::vector<std::string>{"in.txt", "out.txt"}));
       } else {
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+        EXPECT_EQ(entries, std::vector<std::string>{"in.txt"});
       }
     }
   }
