@@ -2,6 +2,7 @@
 # Checks the house format, builds Vop every way it ships and runs every test
 # suite:
 #   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
+#   gcc debug on plain POSIX calls only (no Linux-only calls),
 #   the benchmarks (built, not run) when Google Benchmark is on the machine,
 #   the output check of the benchmark script against the peer tools installed,
 #   the fuzz targets for 30 s each (clang, libFuzzer),
@@ -52,6 +53,9 @@ run_preset debug
 run_preset release
 run_preset clang
 run_preset sanitize
+# The POSIX backend on plain POSIX calls alone, as it builds where the Linux
+# ones are missing: unit tests, the end-to-end suite and the torture sweep.
+run_preset portable
 
 echo "== benchmarks build"
 if echo '#include <benchmark/benchmark.h>' | c++ -fsyntax-only -x c++ - >/dev/null 2>&1; then
