@@ -19,7 +19,7 @@ void print_line(std::string_view text);
 
 // Writes the bytes unchanged to standard output. A write the system accepts
 // only in part is continued until every byte is out or a call fails.
-// Returns the number of bytes written.
+// Returns count when every byte went out, less when a call failed.
 std::int32_t write_output(const std::uint8_t* data, std::int32_t count);
 
 // One read from standard input of at most capacity bytes, riding out

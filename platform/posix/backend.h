@@ -12,28 +12,33 @@
 
 namespace vop::posix {
 
+// The helpers of this backend that can fail answer as the system calls do:
+// -1 with errno telling why, or else 0 or what was asked for (a descriptor,
+// a count). What a helper finds besides goes to an out-parameter. A question
+// (whether the address lies in the mapping) answers with a bool.
+
 // Writes every byte to the descriptor unless a call fails, continuing
-// partial writes and riding out interruptions. Returns how many went out.
+// partial writes and riding out interruptions: count, or -1.
 std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count);
 
 // Closes the descriptor; an interrupted close has released it all the same,
-// so only another failure counts.
-bool closed_cleanly(int fd);
+// so only another failure counts: 0, or -1.
+int close_cleanly(int fd);
 
-// One read of at most capacity bytes, riding out interruptions; 0 at the end,
-// -1 on failure.
+// One read of at most capacity bytes, riding out interruptions: the count,
+// 0 at the end, or -1.
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity);
 
-// The name as the system takes it: a backslash becomes "/". False for a name
-// the system cannot take at all (one holding a NUL byte).
-bool system_name(const std::string& name, std::string& path);
+// The name as the system takes it, in path: a backslash becomes "/". -1
+// (EINVAL) for a name the system cannot take at all (one holding a NUL byte).
+int system_name(const std::string& name, std::string& path);
 
-// The outfile's name as the system takes it, with a symbolic link at that
-// name followed once to the file it points to, which need not exist yet.
-// False when the name cannot be taken or resolved. through_link tells of a
+// The outfile's name as the system takes it, in path, with a symbolic link
+// at that name followed once to the file it points to, which need not exist
+// yet; -1 when the name cannot be taken or resolved. through_link tells of a
 // link that leads to something without a path (an open pipe, say): the name
 // is left as it is and must be opened through.
-bool outfile_path(const std::string& name, std::string& path, bool& through_link);
+int outfile_path(const std::string& name, std::string& path, bool& through_link);
 
 // The directory part of a path with its trailing "/", or "" for a bare name.
 std::string directory_of(const std::string& path);
@@ -48,15 +53,15 @@ bool inside_mapped_input(const void* address);
 
 // Before a file is written where it stands: when it is the mapped input, the
 // mapping first takes a copy of each of its pages, so that it keeps the old
-// bytes. False when that cannot be done.
-bool keep_mapped_input_apart(int fd);
+// bytes. 0, or -1 when that cannot be done.
+int keep_mapped_input_apart(int fd);
 
 void keep_arguments(int argc, char** argv);
 void reset_console();
 void reset_file_table();
 
 // Opens the name, retrying where the system asks to be asked again (EINTR,
-// EAGAIN).
+// EAGAIN): the descriptor, or -1.
 int open_retrying(const char* path, int flags, mode_t mode);
 // The same for a name relative to an open directory.
 int openat_retrying(int dir, const char* path, int flags, mode_t mode);

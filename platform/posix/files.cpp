@@ -23,12 +23,12 @@ namespace {
 // A descriptor that someone else left non-blocking answers EAGAIN (which is
 // EWOULDBLOCK on Linux) instead of waiting; wait for it here so that such a
 // stream behaves like any other.
-bool wait_for(int fd, short events) {
+int wait_for(int fd, short events) {
   pollfd entry{fd, events, 0};
   while (sys.poll(&entry, 1, -1) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return -1;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -42,9 +42,11 @@ std::int64_t write_fully(int fd, const std::uint8_t* data, std::int64_t count) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      if (!wait_for(fd, POLLOUT)) break;
+      if (wait_for(fd, POLLOUT) != 0) return -1;
     } else {
-      break;
+      // A write that moves nothing has failed without saying why.
+      if (n == 0) errno = EIO;
+      return -1;
     }
   }
   return done;
@@ -64,7 +66,7 @@ int openat_retrying(int dir, const char* path, int flags, mode_t mode) {
   }
 }
 
-bool closed_cleanly(int fd) { return sys.close(fd) == 0 || errno == EINTR; }
+int close_cleanly(int fd) { return sys.close(fd) == 0 || errno == EINTR ? 0 : -1; }
 
 std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
   if (capacity <= 0) return 0;
@@ -72,7 +74,7 @@ std::int64_t read_once(int fd, std::uint8_t* buffer, std::int64_t capacity) {
     const ssize_t n = sys.read(fd, buffer, static_cast<std::size_t>(transfer_size(capacity)));
     if (n >= 0) return n;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN && wait_for(fd, POLLIN)) continue;
+    if (errno == EAGAIN && wait_for(fd, POLLIN) == 0) continue;
     return -1;
   }
 }
@@ -87,38 +89,46 @@ constexpr int most_links_followed = 40;
 
 // realpath gives up on a link whose target does not exist yet; such a link
 // still names the file a plain create would make, so it is followed by hand.
-bool follow_dangling_link(std::string& path) {
+int follow_dangling_link(std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < most_links_followed; ++hop) {
     char target[PATH_MAX];
     const ssize_t length = sys.readlink(current.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return false;
+    if (length < 0) return -1;
+    if (length == 0 || static_cast<std::size_t>(length) >= sizeof target) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
     std::string next(target, static_cast<std::size_t>(length));
     if (next[0] != '/') next = directory_of(current) + next;
     struct stat entry {};
     if (sys.lstat(next.c_str(), &entry) != 0) {
-      if (errno != ENOENT) return false;
+      if (errno != ENOENT) return -1;
       path = next;
-      return true;
+      return 0;
     }
     if (!S_ISLNK(entry.st_mode)) {
       path = next;
-      return true;
+      return 0;
     }
     current = next;
   }
-  return false;
+  errno = ELOOP;
+  return -1;
 }
 
 }  // namespace
 
-bool system_name(const std::string& name, std::string& path) {
-  if (name.find('\0') != std::string::npos) return false;
+int system_name(const std::string& name, std::string& path) {
+  if (name.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
   path = name;
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  return true;
+  return 0;
 }
 
 std::string directory_of(const std::string& path) {
@@ -126,24 +136,24 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool outfile_path(const std::string& name, std::string& path, bool& through_link) {
+int outfile_path(const std::string& name, std::string& path, bool& through_link) {
   through_link = false;
-  if (!system_name(name, path)) return false;
+  if (system_name(name, path) != 0) return -1;
   struct stat entry {};
-  if (sys.lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
-  if (!S_ISLNK(entry.st_mode)) return true;
+  if (sys.lstat(path.c_str(), &entry) != 0) return errno == ENOENT ? 0 : -1;
+  if (!S_ISLNK(entry.st_mode)) return 0;
   if (char* resolved = sys.realpath(path.c_str(), nullptr)) {
     path = resolved;
     std::free(resolved);
-    return true;
+    return 0;
   }
   // A link that leads somewhere without a path of its own (as /dev/stdout
   // does when standard output is a pipe) can only be opened through.
   if (sys.stat(path.c_str(), &entry) == 0) {
     through_link = true;
-    return true;
+    return 0;
   }
-  return errno == ENOENT && follow_dangling_link(path);
+  return errno == ENOENT ? follow_dangling_link(path) : -1;
 }
 
 }  // namespace vop::posix
@@ -187,7 +197,7 @@ void reset_file_table() {
 
 file_id open_for_reading(const std::string& name) {
   std::string path;
-  if (!posix::system_name(name, path)) return no_file;
+  if (posix::system_name(name, path) != 0) return no_file;
   // Non-blocking only for the open itself: a named pipe without a writer
   // must not hang the existence test of an outfile.
   const int fd = posix::open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
@@ -246,7 +256,7 @@ namespace vop {
 std::int64_t size_by_name(const std::string& name) {
   std::string path;
   struct stat entry {};
-  if (!posix::system_name(name, path) || sys.stat(path.c_str(), &entry) != 0) return -1;
+  if (posix::system_name(name, path) != 0 || sys.stat(path.c_str(), &entry) != 0) return -1;
   if (S_ISDIR(entry.st_mode)) return -1;
   return static_cast<std::int64_t>(entry.st_size);
 }
@@ -257,7 +267,7 @@ bool directory_exists(const std::string& directory_part) {
   std::string path;
   if (directory_part.empty()) {
     path = ".";
-  } else if (!posix::system_name(directory_part, path)) {
+  } else if (posix::system_name(directory_part, path) != 0) {
     return false;
   }
   const int fd = posix::open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -271,7 +281,7 @@ bool directory_exists(const std::string& directory_part) {
 // counts as the directory.
 bool file_entry_exists(const std::string& name) {
   std::string path;
-  if (!posix::system_name(name, path)) return false;
+  if (posix::system_name(name, path) != 0) return false;
   struct stat entry {};
   if (sys.stat(path.c_str(), &entry) == 0) return !S_ISDIR(entry.st_mode);
   return sys.lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);

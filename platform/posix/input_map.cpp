@@ -102,20 +102,20 @@ namespace posix {
 
 bool inside_mapped_input(const void* address) { return inside_mapping(address); }
 
-bool keep_mapped_input_apart(int fd) {
-  if (mapping_base == nullptr || kept_apart) return true;
+int keep_mapped_input_apart(int fd) {
+  if (mapping_base == nullptr || kept_apart) return 0;
   struct stat target {};
   struct stat mapped {};
-  if (sys.fstat(fd, &target) != 0 || sys.fstat(mapped_fd, &mapped) != 0) return false;
-  if (!same_file(target, mapped)) return true;
+  if (sys.fstat(fd, &target) != 0 || sys.fstat(mapped_fd, &mapped) != 0) return -1;
+  if (!same_file(target, mapped)) return 0;
   // Writing to a page of a private mapping gives it a copy of its own.
-  if (sys.mprotect(mapping_base, mapping_bytes, PROT_READ | PROT_WRITE) != 0) return false;
+  if (sys.mprotect(mapping_base, mapping_bytes, PROT_READ | PROT_WRITE) != 0) return -1;
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   auto* bytes = static_cast<volatile std::uint8_t*>(mapping_base);
   for (std::size_t at = 0; at < mapping_bytes; at += page) bytes[at] = bytes[at];
   sys.mprotect(mapping_base, mapping_bytes, PROT_READ);
   kept_apart = true;
-  return true;
+  return 0;
 }
 
 void report_mapped_input_fault() {
