@@ -50,6 +50,13 @@ vop_check_posix_feature(VOP_HAVE_PROC_FILES LINUX [=[
 int main() { return open(".", O_TMPFILE | O_RDWR, 0600) + linkat(AT_FDCWD, "a", AT_FDCWD, "b", AT_SYMLINK_FOLLOW); }
 ]=])
 
+# Linux: a directory opened only to name files relative to it, which needs
+# no permission to list it.
+vop_check_posix_feature(VOP_HAVE_O_PATH LINUX [=[
+#include <fcntl.h>
+int main() { return open(".", O_PATH | O_DIRECTORY); }
+]=])
+
 # Plain POSIX, though not on every system that is otherwise POSIX (macOS
 # lacks it): space allocated ahead, which the C library may do by writing.
 vop_check_posix_feature(VOP_HAVE_POSIX_FALLOCATE POSIX [=[
