@@ -19,6 +19,9 @@
 // Append: the pieces follow the old content; a failure, or a termination
 // signal while they are written, cuts the file back to its former size, or
 // removes it when this run created it.
+//
+// What undoing each of these takes is kept in the undo record
+// (unfinished_outfile.cpp), which the signal handlers read.
 
 #include "platform/outfiles.h"
 
@@ -36,160 +39,10 @@
 #include "platform/memory.h"
 #include "platform/posix/backend.h"
 #include "platform/posix/system_calls.h"
-
-// What undoing the unfinished outfile takes. The signal handlers and the
-// end-of-program cleanup read it, so it is plain static data, changed only
-// while the console events are held.
-
-namespace vop::posix {
-namespace {
-
-enum undo_kind : int {
-  undo_nothing,
-  undo_remove_name,  // a named temporary file, or an outfile this run created
-  undo_cut_back,     // an append: back to the former length
-  undo_restore,      // an in-place write: the old content written back
-};
-
-struct undo_record {
-  volatile sig_atomic_t kind;
-  // The name to remove, relative to dir_fd (AT_FDCWD for a path).
-  int dir_fd;
-  char path[PATH_MAX];
-  int fd;
-  off_t former_length;
-  // The old bytes [0, kept) of an in-place write, in memory or in a file.
-  const std::uint8_t* kept_in_memory;
-  int kept_in_file;
-  off_t kept;
-};
-
-undo_record unfinished;
-
-// Each step moves at most this much, so no step allocates.
-constexpr std::size_t copy_step = 64 * 1024;
-std::uint8_t copy_buffer[copy_step];
-const std::uint8_t zero_bytes[copy_step] = {};
-
-bool retry_asked(int error) { return error == EINTR || error == EAGAIN; }
-
-bool write_at(int fd, const std::uint8_t* data, std::int64_t count, std::int64_t offset) {
-  while (count > 0) {
-    const ssize_t n = sys.pwrite(fd, data, static_cast<std::size_t>(count < SSIZE_MAX ? count : SSIZE_MAX),
-                                 static_cast<off_t>(offset));
-    if (n > 0) {
-      data += n;
-      count -= n;
-      offset += n;
-    } else if (n == 0 || !retry_asked(errno)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Fewer bytes than asked for (the file ended first) is a failure too.
-bool read_at(int fd, std::uint8_t* buffer, std::int64_t count, std::int64_t offset) {
-  while (count > 0) {
-    const ssize_t n = sys.pread(fd, buffer, static_cast<std::size_t>(count < SSIZE_MAX ? count : SSIZE_MAX),
-                                static_cast<off_t>(offset));
-    if (n > 0) {
-      buffer += n;
-      count -= n;
-      offset += n;
-    } else if (n == 0 || !retry_asked(errno)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool truncated_to(int fd, off_t length) {
-  while (sys.ftruncate(fd, length) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
-// Copies [0, count) from one file to the other through the static buffer.
-bool copy_between(int from, int to, off_t count) {
-  for (off_t offset = 0; offset < count;) {
-    const off_t left = count - offset;
-    const auto step = static_cast<std::int64_t>(left < static_cast<off_t>(copy_step) ? left : copy_step);
-    if (!read_at(from, copy_buffer, step, offset) || !write_at(to, copy_buffer, step, offset)) return false;
-    offset += step;
-  }
-  return true;
-}
-
-// An undo step the system refuses is tried again a few times: there is
-// nothing else left to do for the outfile.
-constexpr int undo_attempts = 3;
-
-bool put_back_old_content() {
-  const int fd = unfinished.fd;
-  if (unfinished.kept_in_memory != nullptr) return write_at(fd, unfinished.kept_in_memory, unfinished.kept, 0);
-  if (unfinished.kept_in_file >= 0) return copy_between(unfinished.kept_in_file, fd, unfinished.kept);
-  return true;
-}
-
-void undo_step() {
-  switch (unfinished.kind) {
-    case undo_remove_name:
-      for (int attempt = 0; attempt < undo_attempts; ++attempt) {
-        if (sys.unlinkat(unfinished.dir_fd, unfinished.path, 0) == 0) break;
-      }
-      break;
-    case undo_restore:
-      for (int attempt = 0; attempt < undo_attempts; ++attempt) {
-        if (put_back_old_content()) break;
-      }
-      [[fallthrough]];
-    case undo_cut_back:
-      for (int attempt = 0; attempt < undo_attempts; ++attempt) {
-        if (truncated_to(unfinished.fd, unfinished.former_length)) break;
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-void clear_record() {
-  unfinished.kind = undo_nothing;
-  unfinished.dir_fd = AT_FDCWD;
-  unfinished.fd = -1;
-  unfinished.kept_in_memory = nullptr;
-  unfinished.kept_in_file = -1;
-  unfinished.kept = 0;
-}
-
-// Records a name to remove: the outfile's path, or a temporary name in the
-// outfile's directory, open as dir_fd. The system takes no path of PATH_MAX
-// bytes or more, and the outfile's path has been looked up, so either fits.
-void record_name_to_remove(int dir_fd, const std::string& path) {
-  std::memcpy(unfinished.path, path.c_str(), path.size() + 1);
-  unfinished.dir_fd = dir_fd;
-  unfinished.kind = undo_remove_name;
-}
-
-}  // namespace
-
-void undo_unfinished_outfile() {
-  undo_step();
-  unfinished.kind = undo_nothing;
-}
-
-void forget_unfinished_outfile() { clear_record(); }
-
-}  // namespace vop::posix
-
-// The outfile being written.
+#include "platform/posix/unfinished_outfile.h"
 
 namespace vop {
 namespace {
-
-using posix::unfinished;
 
 enum class route {
   none,
@@ -234,11 +87,14 @@ mode_t current_umask() {
   return mask;
 }
 
-// A full disk under an existing outfile is a failed write; everything else
-// that keeps the outfile from being made or renamed is a failed create.
+#if VOP_HAVE_PROC_FILES
+// Naming an unnamed temporary file: a full disk under an existing outfile is
+// a failed write; everything else that keeps the outfile from being made is
+// a failed create.
 write_outcome creation_failure(int error) {
   return out.existed && no_room(error) ? write_outcome::cannot_write : write_outcome::cannot_create;
 }
+#endif
 
 // A name found taken in create mode gives the existence message, as if the
 // file had been there at the check; but a directory is no existing outfile,
@@ -282,45 +138,56 @@ std::string temporary_name() {
 // up rather than loop.
 constexpr int name_attempts = 64;
 
+#if VOP_HAVE_PROC_FILES
 std::string proc_entry(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+#endif
 
 // An unnamed file in the directory, for reading and writing; -1 where the
 // system makes none there, or cannot link one in later (that goes through its
-// entry under /proc).
+// entry under /proc). On a system without either, every temporary file is a
+// named one.
 int open_unnamed_temporary(const std::string& directory) {
-#ifdef O_TMPFILE
+#if VOP_HAVE_PROC_FILES
   const std::string where = directory.empty() ? std::string(".") : directory;
   const int fd = posix::open_retrying(where.c_str(), O_TMPFILE | O_RDWR | write_flags, 0600);
   if (fd < 0) return -1;
   if (sys.faccessat(AT_FDCWD, proc_entry(fd).c_str(), F_OK, 0) == 0) return fd;
   sys.close(fd);
-  errno = EOPNOTSUPP;
-  return -1;
 #else
   static_cast<void>(directory);
+#endif
   errno = EOPNOTSUPP;
   return -1;
-#endif
 }
 
 // The outfile's name within its directory.
 std::string leaf_of(const std::string& path) { return path.substr(posix::directory_of(path).size()); }
 
-bool open_directory() {
-  if (out.dir_fd >= 0) return true;
+// How the outfile's directory is opened: for the names in it alone where the
+// system can (so no permission to list it is needed), else for reading.
+#if VOP_HAVE_O_PATH
+constexpr int directory_access = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int directory_access = O_SEARCH;
+#else
+constexpr int directory_access = O_RDONLY;
+#endif
+
+int open_directory() {
+  if (out.dir_fd >= 0) return 0;
   const std::string directory = posix::directory_of(out.target);
   const char* where = directory.empty() ? "." : directory.c_str();
-  out.dir_fd = posix::openat_retrying(AT_FDCWD, where, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-  return out.dir_fd >= 0;
+  out.dir_fd = posix::openat_retrying(AT_FDCWD, where, directory_access | O_DIRECTORY | O_CLOEXEC, 0);
+  return out.dir_fd >= 0 ? 0 : -1;
 }
 
 // A named temporary file in the outfile's directory, recorded for removal.
-int open_named_temporary() {
-  if (!open_directory()) return -1;
+int open_named_temporary(int access = O_WRONLY) {
+  if (open_directory() != 0) return -1;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     const std::string name = temporary_name();
     const sigset_t before = posix::hold_console_events();
-    const int fd = posix::openat_retrying(out.dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | write_flags, 0600);
+    const int fd = posix::openat_retrying(out.dir_fd, name.c_str(), access | O_CREAT | O_EXCL | write_flags, 0600);
     const int error = errno;
     if (fd >= 0) posix::record_name_to_remove(out.dir_fd, name);
     posix::release_console_events(before);
@@ -335,12 +202,12 @@ int open_named_temporary() {
 }
 
 // The temporary file for the outfile, unnamed where the system allows.
-bool open_temporary() {
+int open_temporary() {
   const std::string directory = posix::directory_of(out.target);
   out.fd = open_unnamed_temporary(directory);
   out.unnamed = out.fd >= 0;
   if (out.fd < 0) out.fd = open_named_temporary();
-  return out.fd >= 0;
+  return out.fd >= 0 ? 0 : -1;
 }
 
 // Removes the named temporary file on record, if any.
@@ -362,16 +229,17 @@ write_outcome give_up_temporary(write_outcome outcome) {
 // bits as far as the system lets this user (owner and group are only the
 // administrator's to give away); a new outfile gets the bits a plain create
 // would. Done after the writes, which clear set-user and set-group bits.
-bool take_over_attributes(int fd) {
-  if (!out.existed) return sys.fchmod(fd, 0666 & ~current_umask()) == 0;
+int take_over_attributes(int fd) {
+  if (!out.existed) return sys.fchmod(fd, 0666 & ~current_umask());
   if (sys.fchown(fd, out.existing.st_uid, out.existing.st_gid) != 0) {
     static_cast<void>(sys.fchown(fd, static_cast<uid_t>(-1), out.existing.st_gid));
   }
-  return sys.fchmod(fd, out.existing.st_mode & 07777) == 0;
+  return sys.fchmod(fd, out.existing.st_mode & 07777);
 }
 
-bool link_unnamed(int fd, const std::string& to) {
-  return sys.linkat(AT_FDCWD, proc_entry(fd).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#if VOP_HAVE_PROC_FILES
+int link_unnamed(int fd, const std::string& to) {
+  return sys.linkat(AT_FDCWD, proc_entry(fd).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // An unnamed temporary file replaces the outfile. The system links no file
@@ -383,10 +251,10 @@ bool link_unnamed(int fd, const std::string& to) {
 write_outcome replace_with_unnamed() {
   const int spare = sys.dup(out.fd);
   if (spare < 0) return give_up_temporary(write_outcome::cannot_write);
-  const bool closed = posix::closed_cleanly(out.fd);
+  const bool closed = posix::close_cleanly(out.fd) == 0;
   out.fd = spare;
   if (!closed) return give_up_temporary(write_outcome::cannot_write);
-  if (!open_directory()) return give_up_temporary(creation_failure(errno));
+  if (open_directory() != 0) return give_up_temporary(creation_failure(errno));
   const std::string from = proc_entry(out.fd);
   const std::string leaf = leaf_of(out.target);
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
@@ -413,11 +281,33 @@ write_outcome replace_with_unnamed() {
   return give_up_temporary(write_outcome::cannot_create);
 }
 
+// A new outfile in create mode: the unnamed file is linked straight to its
+// name, which fails when the name is taken.
+write_outcome link_new_outfile() {
+  const sigset_t before = posix::hold_console_events();
+  const bool linked = link_unnamed(out.fd, out.target) == 0;
+  const int error = errno;
+  if (linked) posix::record_name_to_remove(AT_FDCWD, out.target);
+  posix::release_console_events(before);
+  if (!linked) return give_up_temporary(error == EEXIST ? name_taken() : creation_failure(error));
+  if (posix::close_cleanly(out.fd) != 0) {
+    out.fd = -1;
+    return give_up_temporary(write_outcome::cannot_write);
+  }
+  out.fd = -1;
+  posix::forget_unfinished_outfile();
+  return write_outcome::written;
+}
+#endif
+
 // The no-replace step for a named temporary file: a rename that refuses a
-// taken name, or where the file system has none, a link and an unlink.
+// taken name, or where the system or the file system has none, a link (which
+// refuses a taken name too) and an unlink.
 int rename_without_replacing(int dir, const char* from, const char* to) {
+#if VOP_HAVE_RENAMEAT2
   if (sys.renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+#endif
   if (sys.linkat(dir, from, dir, to, 0) != 0) return -1;
   // The outfile is in place; its second name must not stay behind.
   if (sys.unlinkat(dir, from, 0) == 0 || sys.unlinkat(dir, from, 0) == 0) return 0;
@@ -432,8 +322,8 @@ write_outcome rename_into_place() {
   const sigset_t before = posix::hold_console_events();
   const std::string leaf = leaf_of(out.target);
   const int result = out.mode == outfile_mode::create
-                         ? rename_without_replacing(out.dir_fd, unfinished.path, leaf.c_str())
-                         : sys.renameat(out.dir_fd, unfinished.path, out.dir_fd, leaf.c_str());
+                         ? rename_without_replacing(out.dir_fd, posix::recorded_name(), leaf.c_str())
+                         : sys.renameat(out.dir_fd, posix::recorded_name(), out.dir_fd, leaf.c_str());
   const int error = errno;
   write_outcome outcome = write_outcome::written;
   if (result == 0) {
@@ -446,30 +336,14 @@ write_outcome rename_into_place() {
   return outcome;
 }
 
-// A new outfile in create mode: the unnamed file is linked straight to its
-// name, which fails when the name is taken.
-write_outcome link_new_outfile() {
-  const sigset_t before = posix::hold_console_events();
-  const bool linked = link_unnamed(out.fd, out.target);
-  const int error = errno;
-  if (linked) posix::record_name_to_remove(AT_FDCWD, out.target);
-  posix::release_console_events(before);
-  if (!linked) return give_up_temporary(error == EEXIST ? name_taken() : creation_failure(error));
-  if (!posix::closed_cleanly(out.fd)) {
-    out.fd = -1;
-    return give_up_temporary(write_outcome::cannot_write);
-  }
-  out.fd = -1;
-  posix::forget_unfinished_outfile();
-  return write_outcome::written;
-}
-
 write_outcome close_temporary() {
-  if (!take_over_attributes(out.fd)) return give_up_temporary(write_outcome::cannot_write);
+  if (take_over_attributes(out.fd) != 0) return give_up_temporary(write_outcome::cannot_write);
+#if VOP_HAVE_PROC_FILES
   if (out.unnamed) {
     return out.mode == outfile_mode::create ? link_new_outfile() : replace_with_unnamed();
   }
-  const bool closed = posix::closed_cleanly(out.fd);
+#endif
+  const bool closed = posix::close_cleanly(out.fd) == 0;
   out.fd = -1;
   if (!closed) return give_up_temporary(write_outcome::cannot_write);
   const write_outcome outcome = rename_into_place();
@@ -479,47 +353,84 @@ write_outcome close_temporary() {
 
 // --- in place
 
-bool lock_exclusively(int fd) {
+int lock_exclusively(int fd) {
   while (sys.flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return -1;
   }
-  return true;
+  return 0;
 }
 
-// Keeps the old content: in memory, or where memory is short, in an unnamed
-// file beside the outfile.
-bool keep_old_content(off_t count) {
-  if (count == 0) return true;
+// A file for the old content of an in-place write, for reading and writing:
+// an unnamed one, or on a system that makes none, a named one whose name goes
+// again at once, so that the file lives on through its descriptor alone. The
+// console events are held meanwhile.
+int open_kept_file() {
+#if VOP_HAVE_PROC_FILES
+  return open_unnamed_temporary(posix::directory_of(out.target));
+#else
+  const int fd = open_named_temporary(O_RDWR);
+  if (fd < 0) return -1;
+  if (sys.unlinkat(out.dir_fd, posix::recorded_name(), 0) == 0) {
+    posix::forget_unfinished_outfile();
+    return fd;
+  }
+  const int error = errno;
+  posix::undo_unfinished_outfile();
+  sys.close(fd);
+  errno = error;
+  return -1;
+#endif
+}
+
+// Keeps the old content: in memory, or where memory is short, in a file
+// beside the outfile that has no name.
+int keep_old_content(off_t count) {
+  if (count == 0) return 0;
   out.kept = alloc_unfilled_block(count);
   if (out.kept != nullptr) return posix::read_at(out.fd, out.kept, count, 0);
-  out.kept_fd = open_unnamed_temporary(posix::directory_of(out.target));
-  return out.kept_fd >= 0 && posix::copy_between(out.fd, out.kept_fd, count);
+  out.kept_fd = open_kept_file();
+  return out.kept_fd >= 0 ? posix::copy_between(out.fd, out.kept_fd, count) : -1;
+}
+
+// Asks the file system for the blocks of [from, to) without writing them.
+int allocate_ahead(int fd, off_t from, off_t to) {
+#if VOP_HAVE_FALLOCATE
+  return sys.fallocate(fd, 0, from, to - from);
+#elif VOP_HAVE_POSIX_FALLOCATE
+  return sys.posix_fallocate(fd, from, to - from);
+#else
+  static_cast<void>(fd);
+  static_cast<void>(from);
+  static_cast<void>(to);
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// The answers of a system or file system that cannot allocate ahead at all
+// (posix_fallocate says so with EINVAL on some).
+bool no_allocation_ahead(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || (!VOP_HAVE_FALLOCATE && error == EINVAL);
 }
 
 // Secures the blocks for [from, to) before any old byte changes, so a full
 // disk fails here with the file untouched. Where the file system cannot
 // allocate ahead, writing zeros there secures them as well: nothing old
 // lies beyond the old end.
-bool secure_space(off_t from, off_t to) {
-  while (sys.fallocate(out.fd, 0, from, to - from) != 0) {
+int secure_space(off_t from, off_t to) {
+  while (allocate_ahead(out.fd, from, to) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
-    for (off_t offset = from; offset < to;) {
-      const off_t left = to - offset;
-      const auto step =
-          static_cast<std::int64_t>(left < static_cast<off_t>(posix::copy_step) ? left : posix::copy_step);
-      if (!posix::write_at(out.fd, posix::zero_bytes, step, offset)) return false;
-      offset += step;
-    }
-    return true;
+    if (!no_allocation_ahead(errno)) return -1;
+    return posix::write_zeros(out.fd, from, to);
   }
-  return true;
+  return 0;
 }
 
 void release_in_place() {
   close_quietly(out.fd);
   close_quietly(out.spare_fd);
   close_quietly(out.kept_fd);
+  close_quietly(out.dir_fd);
   free_block(out.kept);
   out.kept = nullptr;
   posix::forget_unfinished_outfile();
@@ -545,7 +456,7 @@ write_outcome open_in_place(bool readable) {
     close_quietly(out.fd);
     return write_outcome::length_needed;
   }
-  if (!lock_exclusively(out.fd)) {
+  if (lock_exclusively(out.fd) != 0) {
     close_quietly(out.fd);
     return write_outcome::cannot_write;
   }
@@ -556,7 +467,7 @@ write_outcome open_in_place(bool readable) {
     return write_outcome::cannot_write;
   }
   // The input may be this very file, read through a mapping.
-  if (!posix::keep_mapped_input_apart(out.fd)) {
+  if (posix::keep_mapped_input_apart(out.fd) != 0) {
     close_quietly(out.fd);
     close_quietly(out.spare_fd);
     return write_outcome::cannot_write;
@@ -567,25 +478,23 @@ write_outcome open_in_place(bool readable) {
   // still fail.
   const off_t old_length = now.st_size;
   const off_t kept = old_length;
-  if (!keep_old_content(kept)) {
+  if (keep_old_content(kept) != 0) {
     release_in_place();
     return write_outcome::cannot_write;
   }
-  unfinished.fd = out.spare_fd;
-  unfinished.former_length = old_length;
-  unfinished.kept_in_memory = out.kept;
-  unfinished.kept_in_file = out.kept_fd;
-  unfinished.kept = kept;
-  unfinished.kind = posix::undo_restore;
-  if (out.expected > old_length && !secure_space(old_length, static_cast<off_t>(out.expected))) return undo_in_place();
+  posix::record_restore(out.spare_fd, old_length, out.kept, out.kept_fd, kept);
+  if (out.expected > old_length && secure_space(old_length, static_cast<off_t>(out.expected)) != 0) {
+    return undo_in_place();
+  }
   return write_outcome::written;
 }
 
 write_outcome close_in_place() {
-  if (out.expected < unfinished.former_length && !posix::truncated_to(out.fd, static_cast<off_t>(out.expected))) {
+  if (out.expected < posix::recorded_former_length() &&
+      posix::truncate_to(out.fd, static_cast<off_t>(out.expected)) != 0) {
     return undo_in_place();
   }
-  const bool closed = posix::closed_cleanly(out.fd);
+  const bool closed = posix::close_cleanly(out.fd) == 0;
   out.fd = -1;
   if (!closed) return undo_in_place();
   release_in_place();
@@ -597,9 +506,7 @@ write_outcome close_in_place() {
 // Records the former length of the appended file, to cut it back to.
 void record_cut_back(off_t former_length) {
   const sigset_t before = posix::hold_console_events();
-  unfinished.fd = out.spare_fd;
-  unfinished.former_length = former_length;
-  unfinished.kind = posix::undo_cut_back;
+  posix::record_cut_back(out.spare_fd, former_length);
   posix::release_console_events(before);
 }
 
@@ -669,16 +576,16 @@ bool readable(const std::string& path) { return sys.faccessat(AT_FDCWD, path.c_s
 
 // The appended file's size and kind. Where the size cannot be had, the
 // append could not be undone, so it is not begun.
-bool former_size(bool& regular, off_t& size) {
+int former_size(bool& regular, off_t& size) {
   struct stat entry {};
   if (sys.fstat(out.fd, &entry) == 0) {
     regular = S_ISREG(entry.st_mode);
     size = regular ? entry.st_size : 0;
-    return true;
+    return 0;
   }
   regular = true;
   size = sys.lseek(out.fd, 0, SEEK_END);
-  return size >= 0;
+  return size >= 0 ? 0 : -1;
 }
 
 write_outcome open_append() {
@@ -689,7 +596,7 @@ write_outcome open_append() {
   bool regular = true;
   off_t size = 0;
   if (!created) {
-    if (!former_size(regular, size)) return undo_straight_write(write_outcome::cannot_write);
+    if (former_size(regular, size) != 0) return undo_straight_write(write_outcome::cannot_write);
     if (!regular) {
       out.way = route::stream;
       return write_outcome::written;
@@ -701,13 +608,15 @@ write_outcome open_append() {
   // do, so each lands whole after the other. The size that counts is the one
   // found on this run's turn; by then another run may have appended even to
   // the file this one created, and that output stays.
-  if (!lock_exclusively(out.fd) || !former_size(regular, size)) return undo_straight_write(write_outcome::cannot_write);
+  if (lock_exclusively(out.fd) != 0 || former_size(regular, size) != 0) {
+    return undo_straight_write(write_outcome::cannot_write);
+  }
   if (!created || size > 0) record_cut_back(size);
   return write_outcome::written;
 }
 
 write_outcome close_straight_write() {
-  const bool closed = posix::closed_cleanly(out.fd);
+  const bool closed = posix::close_cleanly(out.fd) == 0;
   out.fd = -1;
   if (!closed) return undo_straight_write(write_outcome::cannot_write);
   const sigset_t before = posix::hold_console_events();
@@ -722,7 +631,7 @@ write_outcome close_straight_write() {
 
 write_outcome open_new_outfile() {
   out.existed = false;
-  if (open_temporary()) {
+  if (open_temporary() == 0) {
     out.way = route::temporary;
     return write_outcome::written;
   }
@@ -770,7 +679,7 @@ write_outcome open_replacement(bool through_link) {
   if (through_link || out.existing.st_nlink > 1) return open_in_place(may_read);
 
   const int outfile_fd = out.fd;
-  if (open_temporary()) {
+  if (open_temporary() == 0) {
     sys.close(outfile_fd);
     out.way = route::temporary;
     return write_outcome::written;
@@ -815,7 +724,7 @@ write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
   bool complete = fits;
   if (complete && count > 0) {
     if (out.way == route::in_place) {
-      complete = posix::write_at(out.fd, data, count, out.written);
+      complete = posix::write_at(out.fd, data, count, out.written) == 0;
     } else {
       complete = posix::write_fully(out.fd, data, count) == count;
     }
@@ -875,7 +784,7 @@ outfile_description describe_outfile(const std::string& name, outfile_mode mode)
   outfile_description outfile;
   outfile.name = name;
   outfile.mode = mode;
-  if (!posix::system_name(name, outfile.path)) return outfile;
+  if (posix::system_name(name, outfile.path) != 0) return outfile;
   struct stat entry {};
   if (sys.lstat(outfile.path.c_str(), &entry) != 0) {
     // A missing outfile is made new, hidden until it is complete.
@@ -887,7 +796,7 @@ outfile_description describe_outfile(const std::string& name, outfile_mode mode)
   bool is_link = S_ISLNK(entry.st_mode);
   if (is_link) {
     outfile.exists = true;
-    outfile.resolved = posix::outfile_path(name, outfile.path, outfile.through_link);
+    outfile.resolved = posix::outfile_path(name, outfile.path, outfile.through_link) == 0;
     if (!outfile.resolved) return outfile;
     if (sys.stat(outfile.path.c_str(), &entry) != 0) {
       outfile.can_be_taken_back = !outfile.through_link && errno == ENOENT;

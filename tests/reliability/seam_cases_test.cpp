@@ -169,18 +169,20 @@ TEST(SeamCases, ReplacedOutfiles) {
 TEST(SeamCases, NewOutfilesOnThePortableRoute) {
   ONLY_ON_THE_PORTABLE_ROUTE();
   const scenario s = named("new_outfile");
-  // The first open is the infile, the second the directory test, the third
-  // the named temporary file.
-  const std::string no_temporary = "fail=open#3:EMFILE";
+  // The first open is the infile, the second the directory test; the first
+  // openat opens the outfile's directory, the second makes the named
+  // temporary file in it; without that, the third open makes the outfile.
+  const std::string no_temporary = "fail=openat#2:EMFILE";
   const seam_case cases[] = {
-      {"every temporary name taken: the new outfile is made in place", s, "fail=open#3..66:EEXIST", ""},
+      {"every temporary name taken: the new outfile is made in place", s, "fail=openat#2..65:EEXIST", ""},
+      {"the outfile's directory cannot be opened: the new outfile is made in place", s, "fail=openat#1:EACCES", ""},
       {"made in place, then a write fails: it goes again", s, no_temporary + ";fail=write#1:ENOSPC", cannot_write},
       {"made in place, then its close fails", s, no_temporary + ";fail=close#3:EIO", cannot_write},
-      {"made in place, but the name was taken meanwhile", s, no_temporary + ";fail=open#4:EEXIST", exists},
+      {"made in place, but the name was taken meanwhile", s, no_temporary + ";fail=open#3:EEXIST", exists},
       {"under -o, a name taken meanwhile is no file this run made", without_file(named("overwrite"), "out.txt"),
-       no_temporary + ";fail=open#4:EEXIST", cannot_create},
-      {"the second name of the link cannot be removed", s, "fail=unlink#1..2:EIO", cannot_create},
-      {"the second name goes at the second try", s, "fail=unlink#1:EIO", ""},
+       no_temporary + ";fail=open#3:EEXIST", cannot_create},
+      {"the second name of the link cannot be removed", s, "fail=unlinkat#1..2:EIO", cannot_create},
+      {"the second name goes at the second try", s, "fail=unlinkat#1:EIO", ""},
       {"the name is taken at the link", s, "fail=linkat#1:EEXIST", exists},
       {"the link is refused", s, "fail=linkat#1:EPERM", cannot_create},
       {"the complete file's close fails", s, "fail=close#3:EIO", cannot_write},
@@ -194,12 +196,13 @@ TEST(SeamCases, NewOutfilesOnThePortableRoute) {
 
 TEST(SeamCases, ReplacedOutfilesOnThePortableRoute) {
   ONLY_ON_THE_PORTABLE_ROUTE();
-  // The third open is the outfile, the fourth the named temporary file.
+  // The third open is the outfile; the second openat makes the named
+  // temporary file.
   const seam_case cases[] = {
       {"every temporary name taken: the outfile is written where it stands", named("overwrite"),
-       "fail=open#4..67:EEXIST", ""},
-      {"the rename finds something it cannot replace", named("overwrite"), "fail=rename#1:EEXIST", cannot_create},
-      {"the rename fails", named("overwrite"), "fail=rename#1:EIO", cannot_create},
+       "fail=openat#2..65:EEXIST", ""},
+      {"the rename finds something it cannot replace", named("overwrite"), "fail=renameat#1:EEXIST", cannot_create},
+      {"the rename fails", named("overwrite"), "fail=renameat#1:EIO", cannot_create},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
@@ -208,15 +211,17 @@ TEST(SeamCases, InPlaceWrites) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   const scenario s = named("hard_linked_grows");
   // The old content is kept in the block of the first malloc; without it,
-  // in a file without a name (open#4) whose copy is pwrite#1.
+  // in a file without a name (open#4, or on the portable route openat#2 in
+  // the directory that openat#1 opens) whose copy is pwrite#1.
   const std::string no_memory = "fail=malloc#1:ENOMEM";
+  const std::string no_kept_file = on_portable_posix_route() ? "fail=openat#2:EMFILE" : "fail=open#4:EMFILE";
   // The call that allocates ahead.
   const std::string allocate = on_portable_posix_route() ? "posix_fallocate" : "fallocate";
   const seam_case cases[] = {
       {"an empty file: nothing to keep, a write fails", with_file(s, "out.txt", ""), "fail=pwrite#1:EIO", cannot_write},
       {"no memory to keep the old content: it is kept in a file", s, no_memory, ""},
       {"kept in a file, a write fails: it comes back from there", s, no_memory + ";fail=pwrite#2:EIO", cannot_write},
-      {"no memory and no file to keep it in", s, no_memory + ";fail=open#4:EMFILE", cannot_write},
+      {"no memory and no file to keep it in", s, no_memory + ";" + no_kept_file, cannot_write},
       {"no allocation ahead, and the zeros that secure the room do not fit", s,
        "fail=" + allocate + "#1:EOPNOTSUPP;fail=pwrite#1:ENOSPC", cannot_write},
       {"no read access: the old content could not be kept", s, "fail=open#3:EACCES", cannot_write},
@@ -229,8 +234,8 @@ TEST(SeamCases, InPlaceWrites) {
   // at once; when that fails, the name goes all the same and nothing is
   // risked.
   if (on_portable_posix_route()) {
-    run_seam_case(
-        {"the name of the file for the old content stays at first", s, no_memory + ";fail=unlink#1:EIO", cannot_write});
+    run_seam_case({"the name of the file for the old content stays at first", s, no_memory + ";fail=unlinkat#1:EIO",
+                   cannot_write});
   }
 }
 

@@ -147,23 +147,29 @@ TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
 // not yet recorded for removal: a signal that arrives as it returns waits
 // until the record is made, and the file goes. The third open is the
 // append's first, which finds no file; the fourth makes it. Without a
-// temporary file a new outfile is made in place by the fourth open as well.
+// temporary file a new outfile is made in place by the fourth open as well
+// (on the portable route, which tries no unnamed file, by the third).
 TEST(HeldSignals, TerminationAsANewOutfileIsMadeRemovesIt) {
   if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
+  const bool portable = on_portable_posix_route();
   const struct {
     std::string label;
     std::vector<std::string> args;
     std::string plan;
+    std::string made_by;
   } cases[] = {
-      {"append", {"-a", "in.txt", "out.txt", "colour", "color"}, ""},
-      {"made in place", {"in.txt", "out.txt", "colour", "color"}, "fail=open#3:EMFILE;fail=openat#2:EMFILE;"},
+      {"append", {"-a", "in.txt", "out.txt", "colour", "color"}, "", "open#4"},
+      {"made in place",
+       {"in.txt", "out.txt", "colour", "color"},
+       portable ? "fail=openat#2:EMFILE;" : "fail=open#3:EMFILE;fail=openat#2:EMFILE;",
+       portable ? "open#3" : "open#4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     temp_dir dir;
     dir.write("in.txt", text);
     const run_result r = run_paused(
-        dir, c.args, "open#4", [](int pid) { kill(pid, SIGTERM); }, "after", c.plan);
+        dir, c.args, c.made_by, [](int pid) { kill(pid, SIGTERM); }, "after", c.plan);
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -174,9 +180,11 @@ TEST(HeldSignals, TerminationAsANewOutfileIsMadeRemovesIt) {
 // A replaced outfile needs a second name for a moment: the unnamed file is
 // linked to a temporary name and renamed over the outfile. Nothing may come
 // between the two calls, so that a kill finds the second name for as short a
-// time as can be.
+// time as can be. (On the portable route the temporary file has its name
+// from the start.)
 TEST(HeldSignals, TheTemporaryNameLastsFromTheLinkToTheNextCall) {
   if (under_launcher()) GTEST_SKIP() << "POSIX calls";
+  if (on_portable_posix_route()) GTEST_SKIP() << "no unnamed temporary file on this route";
   temp_dir dir;
   temp_dir side;
   dir.write("in.txt", text);
