@@ -11,9 +11,22 @@ if(VOP_HARDENING
    AND NOT MSVC
    AND NOT VOP_SANITIZE
    AND NOT VOP_FUZZ)
+  set(vop_hardened ON)
   add_compile_options(-fstack-protector-strong "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
+
+# vop_without_checked_calls(<target>): builds the target without the
+# checked calls, where they would cost the time of the data passes: the
+# checked copy is a call where the plain one is inlined into the loop.
+function(vop_without_checked_calls target)
+  if(vop_hardened)
+    # SHELL: keeps the option, which would otherwise go as a repeat of the
+    # -U before the -D.
+    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:SHELL:-U_FORTIFY_SOURCE>")
+  endif()
+endfunction()
+
 # Paths in the released objects are given relative to the source folder, so
 # that the same sources give the same program wherever they are built.
 if(NOT MSVC)

@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 
 build=build/coverage
 if [ "${1:-}" != "--report" ]; then
+  bash tools/setup.sh coverage
   cmake --preset coverage >/dev/null
   cmake --build --preset coverage -j "$(nproc 2>/dev/null || echo 2)"
   find "$build" -name '*.gcda' -delete

@@ -2,11 +2,13 @@
 # Installs with apt-get what a task needs and the machine lacks, after saying
 # what it installs; when everything is there it installs nothing.
 #
-#   bash tools/setup.sh build     CMake, Ninja and a C++ compiler: the release build
-#   bash tools/setup.sh test      everything the test command (tools/test-all.sh) runs
-#   bash tools/setup.sh package   what tools/package.sh needs for the .deb and the .zip
-#   bash tools/setup.sh fuzz      clang and its libFuzzer runtime (tools/fuzz.sh)
-#   bash tools/setup.sh time      /usr/bin/time (bench/peak_memory.sh)
+#   bash tools/setup.sh build      CMake, Ninja and a C++ compiler: the release build
+#   bash tools/setup.sh test       everything the test command (tools/test-all.sh) runs
+#   bash tools/setup.sh deb zip    what tools/package.sh needs for the .deb, the .zip
+#   bash tools/setup.sh arm64      the ARM64 cross compiler (the arm64 preset and .deb)
+#   bash tools/setup.sh fuzz       clang and its libFuzzer runtime (tools/fuzz.sh)
+#   bash tools/setup.sh coverage   the build, GoogleTest and Python (tools/coverage.sh)
+#   bash tools/setup.sh time       /usr/bin/time (bench/peak_memory.sh)
 #
 # As root it calls apt-get itself, otherwise through sudo. Some packages are
 # wanted, not needed (the Windows and ARM64 cross compilers, Wine,
@@ -27,15 +29,28 @@ build_needs() {
   have g++ || need+=(g++)
 }
 
-package_needs() {
+deb_needs() {
   have gzip || need+=(gzip)
   # dpkg-shlibdeps computes the .deb's dependencies and asks file which of
   # the packaged files are programs.
   have dpkg-shlibdeps || need+=(dpkg-dev)
   have file || need+=(file)
-  # The .zip: the cross compiler, and groff to render the manual as text.
+}
+
+# The cross compiler, and groff to render the manual as text.
+zip_needs() {
   have groff || need+=(groff)
-  have x86_64-w64-mingw32-g++ || want+=(g++-mingw-w64-x86-64)
+  have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)
+}
+
+arm64_needs() {
+  have aarch64-linux-gnu-g++ || need+=(g++-aarch64-linux-gnu)
+}
+
+coverage_needs() {
+  build_needs
+  have python3 || need+=(python3)
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 }
 
 fuzz_runtime=no
@@ -55,22 +70,23 @@ fuzz_runtime_needs() {
 }
 
 test_needs() {
-  build_needs
-  package_needs
+  coverage_needs
+  deb_needs
   fuzz_needs
   have clang-format || need+=(clang-format)
   have git || need+=(git)
-  have python3 || need+=(python3)
-  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   # The sanitizer runtimes of gcc.
   have_file "/usr/lib/x86_64-linux-gnu/libasan.so.*" || need+=(libasan8)
   have_file "/usr/lib/x86_64-linux-gnu/libubsan.so.*" || need+=(libubsan1)
   # The manual page checks and the package checks: groff and mandoc check
   # the page, man renders it, lintian checks the .deb.
+  have groff || need+=(groff)
   have mandoc || need+=(mandoc)
   have man || need+=(man-db)
   have lintian || need+=(lintian)
   [ -f /usr/include/benchmark/benchmark.h ] || want+=(libbenchmark-dev)
+  # The Windows build and its tests under Wine.
+  have x86_64-w64-mingw32-g++ || want+=(g++-mingw-w64-x86-64)
   have wine || want+=("wine64 wine")
   # The ARM64 cross build (its C library comes with the compiler) and the
   # emulator its tests run under; its GoogleTest is built from the sources
@@ -82,8 +98,8 @@ test_needs() {
   [ -f /usr/share/bash-completion/bash_completion ] || want+=(bash-completion)
   have zsh || want+=(zsh)
   have fish || want+=(fish)
-  # bench/peak_memory.sh, which the test command does not run, but a
-  # machine that ran it should run the scripts the documents name.
+  # What bench/peak_memory.sh measures with: the test command does not run
+  # it, but every script the documents name runs where the test command has.
   [ -x /usr/bin/time ] || want+=(time)
 }
 
@@ -92,13 +108,13 @@ time_needs() {
 }
 
 usage() {
-  echo "usage: tools/setup.sh build|test|package|fuzz|time ..."
+  echo "usage: tools/setup.sh build|test|deb|zip|arm64|fuzz|coverage|time ..."
   exit 2
 }
 [ $# -gt 0 ] || usage
 for task in "$@"; do
   case $task in
-    build | test | package | fuzz | time) "${task}_needs" ;;
+    build | test | deb | zip | arm64 | fuzz | coverage | time) "${task}_needs" ;;
     *) usage ;;
   esac
 done
@@ -128,6 +144,8 @@ install_packages() {
 # cannot be installed is reported and left out.
 install_missing() {
   local wanted=() group
+  # A package two tasks need is named once.
+  [ ${#need[@]} -eq 0 ] || mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++')
   for group in "${want[@]}"; do wanted+=($group); done
   [ ${#need[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || return 0
   local status=1
