@@ -148,12 +148,12 @@ install_missing() {
   [ ${#need[@]} -eq 0 ] || mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++')
   for group in "${want[@]}"; do wanted+=($group); done
   [ ${#need[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || return 0
-  local status=1
+  local status=1 names
   [ ${#need[@]} -gt 0 ] || status=0
-  have apt-get || cannot_install "${need[*]} ${wanted[*]}" "this is not a Debian system (no apt-get)" "$status"
-  [ ${#as_root[@]} -eq 0 ] || have sudo ||
-    cannot_install "${need[*]} ${wanted[*]}" "installing takes root, and sudo is not installed" "$status"
-  echo "setup: installing with apt-get${as_root:+ through sudo}: ${need[*]} ${wanted[*]}"
+  names=$(echo "${need[*]}" "${wanted[*]}")
+  have apt-get || cannot_install "$names" "this is not a Debian system (no apt-get)" "$status"
+  [ ${#as_root[@]} -eq 0 ] || have sudo || cannot_install "$names" "installing takes root, and sudo is not installed" "$status"
+  echo "setup: installing with apt-get${as_root:+ through sudo}: $names"
   install_packages "${need[@]}" "${wanted[@]}" && return 0
   echo "setup: not every package could be installed; installing the needed ones first"
   [ ${#need[@]} -eq 0 ] || install_packages "${need[@]}"
