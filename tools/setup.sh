@@ -150,7 +150,8 @@ install_missing() {
   [ ${#need[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || return 0
   local status=1 names
   [ ${#need[@]} -gt 0 ] || status=0
-  names=$(echo "${need[*]}" "${wanted[*]}")
+  # shellcheck disable=SC2116,SC2086 # joined by single spaces
+  names=$(echo ${need[*]} ${wanted[*]})
   have apt-get || cannot_install "$names" "this is not a Debian system (no apt-get)" "$status"
   [ ${#as_root[@]} -eq 0 ] || have sudo || cannot_install "$names" "installing takes root, and sudo is not installed" "$status"
   echo "setup: installing with apt-get${as_root:+ through sudo}: $names"
