@@ -16,14 +16,22 @@ if(VOP_HARDENING
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
-# vop_without_checked_calls(<target>): builds the target without the
-# checked calls, where they would cost the time of the data passes: the
-# checked copy is a call where the plain one is inlined into the loop.
-function(vop_without_checked_calls target)
+# vop_without_checked_calls([<target>]): builds the target, or without one
+# every target of the calling folder, without the checked calls: where they
+# would cost the time of the data passes (the checked copy is a call where
+# the plain one is inlined into the loop), and in the test programs, which
+# need no hardening and whose system calls may ignore results the checked
+# declarations insist on.
+function(vop_without_checked_calls)
   if(vop_hardened)
     # SHELL: keeps the option, which would otherwise go as a repeat of the
     # -U before the -D.
-    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:SHELL:-U_FORTIFY_SOURCE>")
+    set(option "$<$<NOT:$<CONFIG:Debug>>:SHELL:-U_FORTIFY_SOURCE>")
+    if(ARGC GREATER 0)
+      target_compile_options(${ARGV0} PRIVATE "${option}")
+    else()
+      set_property(DIRECTORY APPEND PROPERTY COMPILE_OPTIONS "${option}")
+    endif()
   endif()
 endfunction()
 
