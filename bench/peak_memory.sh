@@ -4,6 +4,7 @@
 #   bash bench/peak_memory.sh <build dir with -DVOP_BUILD_BENCHMARKS=ON> [MiB]
 set -euo pipefail
 build=${1:?build directory}
+bash "$(dirname "$0")/../tools/setup.sh" time
 mib=${2:-256}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

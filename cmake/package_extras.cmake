@@ -3,6 +3,12 @@
 # configured into the build folder.
 set(staged "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(built "${CPACK_VOP_DOC_BUILD_DIR}")
+set(sources "${CPACK_VOP_SOURCE_DIR}")
+# cpack reads the time for the files of the archive from the environment
+# after this script.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_VOP_SOURCE_DATE_EPOCH}")
+endif()
 
 # Files and folders added here get the usual modes whatever the umask.
 set(file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -29,6 +35,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   file(CHMOD "${staged}/share/doc" "${docs}" PERMISSIONS ${folder_mode})
   file(COPY "${built}/copyright" DESTINATION "${docs}" FILE_PERMISSIONS ${file_mode})
   gzip_into("${built}/changelog" "${docs}/changelog.gz")
+  set(overrides "${staged}/share/lintian/overrides")
+  file(MAKE_DIRECTORY "${overrides}")
+  file(CHMOD "${staged}/share/lintian" "${overrides}" PERMISSIONS ${folder_mode})
+  file(COPY_FILE "${sources}/doc/lintian-overrides" "${overrides}/vop")
+  file(CHMOD "${overrides}/vop" PERMISSIONS ${file_mode})
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # The manual as plain text with CR LF line ends, for Windows readers.
   find_program(groff groff)
@@ -47,4 +58,12 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   file(WRITE "${staged}/vop.txt" "${manual}")
   file(CHMOD "${staged}/vop.txt" PERMISSIONS ${file_mode})
   file(COPY "${built}/README.txt" DESTINATION "${staged}" FILE_PERMISSIONS ${file_mode})
+  # The README and the examples of the .deb, as Windows text.
+  file(GLOB examples RELATIVE "${sources}" "${sources}/README.md" "${sources}/examples/*")
+  foreach(text ${examples})
+    file(READ "${sources}/${text}" content)
+    string(REGEX REPLACE "\r?\n" "\r\n" content "${content}")
+    file(WRITE "${staged}/${text}" "${content}")
+    file(CHMOD "${staged}/${text}" PERMISSIONS ${file_mode})
+  endforeach()
 endif()

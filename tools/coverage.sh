@@ -9,11 +9,18 @@ cd "$(dirname "$0")/.."
 
 build=build/coverage
 if [ "${1:-}" != "--report" ]; then
+  bash tools/setup.sh coverage
   cmake --preset coverage >/dev/null
   cmake --build --preset coverage -j "$(nproc 2>/dev/null || echo 2)"
   find "$build" -name '*.gcda' -delete
-  # Some cases run the programs as an unprivileged user: the counter files
-  # are made first, writable by everyone, so those runs count too.
+  # Some cases run the programs as an unprivileged user, who may not reach
+  # the build folder (a checkout under /root): every run writes its counters
+  # under a folder in /tmp instead, where they are made first, writable by
+  # everyone, so those runs count too, and they are copied back at the end.
+  counters=$(mktemp -d)
+  trap 'rm -rf "$counters"' EXIT
+  chmod 755 "$counters"
+  export GCOV_PREFIX=$counters
   umask 000
   "$build/vop" -v >/dev/null
   "$build/vop_seam" -v >/dev/null
@@ -26,5 +33,6 @@ if [ "${1:-}" != "--report" ]; then
     echo "coverage: some tests failed"
     exit 1
   }
+  cp -R "$counters$PWD/$build/." "$build/"
 fi
 python3 tools/coverage_summary.py "$build" platform job replace

@@ -30,6 +30,7 @@ for entry in "$@"; do
   processes_of[$target]=$([ "$entry" = "$target" ] && echo "$processes" || echo "${entry#*=}")
 done
 
+bash tools/setup.sh fuzz
 cores=$(nproc 2>/dev/null || echo 2)
 echo "== fuzz targets: $* ($seconds s each, $processes process(es) per target unless given)"
 build=${VOP_FUZZ_BUILD:-build/fuzz}

@@ -3,13 +3,18 @@
 # and the .zip, made by tools/package.sh and taken apart again as a user's
 # system would:
 #   - the manual page passes groff's and mandoc's checks;
-#   - cmake --install puts the program and its manual page under the prefix;
-#   - the .deb has the project's version and computed dependencies, lintian
-#     finds no error in it, and, unpacked into a temporary root, the vop in it
-#     shows its examples screen and does a replace, and man renders its page;
+#   - cmake --install --strip puts the stripped program, its manual page,
+#     the README, the examples and the shell completions under the prefix,
+#     and bash, zsh and fish complete vop from there (tools/completion-tests.sh);
+#   - the .deb has the project's version, computed dependencies and
+#     Multi-Arch: foreign, lintian -I --pedantic says nothing about it, a
+#     second build gives the same bytes, and, unpacked into a temporary root,
+#     the vop in it shows its examples screen and does a replace, man renders
+#     its page and the shells complete vop from its completion files;
 #   - so does the ARM64 .deb, its vop run under qemu-user;
-#   - the .zip holds vop.exe, the manual as text and the readme with CR LF
-#     line ends, and its vop.exe shows the version screen under Wine.
+#   - the .zip holds vop.exe, the manual as text, the readme, the README and
+#     the examples with CR LF line ends, and its vop.exe shows the version
+#     screen under Wine.
 # A part whose tools are missing says so and is skipped; on CI (CI set),
 # where .ci/run installs them, a missing tool fails the run instead. The
 # .zip part, like the other Windows tests, is skipped without mingw-w64 or
@@ -87,11 +92,34 @@ if tools_for required "manual page check" groff mandoc; then
   grep -q "^\.TH VOP 1 [0-9-]* \"Vop $short_version\"" "$manual" || fail "the manual page's .TH line does not name Vop $short_version"
 fi
 
-echo "-- cmake --install"
+# What the install puts beside the program, as in the source tree.
+installed_texts=(
+  "share/doc/vop/README.md:README.md"
+  "share/doc/vop/examples/notes.txt:examples/notes.txt"
+  "share/bash-completion/completions/vop:completions/vop.bash"
+  "share/zsh/vendor-completions/_vop:completions/_vop"
+  "share/fish/vendor_completions.d/vop.fish:completions/vop.fish"
+)
+# Checks the files installed under a prefix against the sources.
+check_installed_texts() {
+  local what=$1 prefix=$2 entry
+  for entry in "${installed_texts[@]}"; do
+    cmp -s "${entry#*:}" "$prefix/${entry%%:*}" || fail "$what put no ${entry%%:*} (${entry#*:}) under $prefix"
+  done
+}
+
+echo "-- cmake --install --strip"
 cmake --build --preset package-deb >/dev/null
-cmake --install build/release --prefix "$work/prefix" >/dev/null
+cmake --install build/release --prefix "$work/prefix" --strip >/dev/null
 [ -x "$work/prefix/bin/vop" ] || fail "cmake --install put no bin/vop under the prefix"
 cmp -s "$manual" "$work/prefix/share/man/man1/vop.1" || fail "cmake --install put no share/man/man1/vop.1 under the prefix"
+check_installed_texts "cmake --install" "$work/prefix"
+if have readelf; then
+  sections=$(readelf -S -W "$work/prefix/bin/vop")
+  ! grep -q ' \.symtab ' <<<"$sections" || fail "cmake --install --strip left the symbol table in bin/vop"
+  ! grep -q ' \.comment ' <<<"$sections" || fail "cmake --install --strip left the .comment section in bin/vop"
+fi
+bash tools/completion-tests.sh "$work/prefix"
 
 # The two screens the packaged programs are run with.
 examples_screen() {
@@ -121,13 +149,21 @@ check_deb() {
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package's architecture is not $arch"
   dpkg-deb -f "$deb" Depends | grep -q 'libc6\(:'"$arch"'\)\? (>= ' || fail "the package's Depends names no libc6 version"
-  lintian --fail-on error --display-info "$deb" || fail "lintian finds errors in $deb"
+  [ "$(dpkg-deb -f "$deb" Multi-Arch)" = foreign ] || fail "the package is not Multi-Arch: foreign"
+  lintian --allow-root -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
+  [ ! -s "$work/lintian.log" ] || {
+    cat "$work/lintian.log"
+    fail "lintian -I --pedantic has something to say about $deb"
+  }
 
   echo "-- $deb: unpacked into a temporary root"
   dpkg -x "$deb" "$root"
-  for f in usr/bin/vop usr/share/man/man1/vop.1.gz usr/share/doc/vop/copyright usr/share/doc/vop/changelog.gz; do
+  for f in usr/bin/vop usr/share/man/man1/vop.1.gz usr/share/doc/vop/copyright usr/share/doc/vop/changelog.gz \
+    usr/share/lintian/overrides/vop; do
     [ -f "$root/$f" ] || fail "the package holds no /$f"
   done
+  check_installed_texts "the package" "$root/usr"
+  bash tools/completion-tests.sh "$root/usr"
   local installed=$root/usr/bin/vop
 
   examples_screen vop >"$work/examples.expected"
@@ -152,12 +188,18 @@ check_deb() {
   grep -q "Vop $short_version" "$work/page.txt" || fail "the rendered page does not name Vop $short_version"
 }
 
-if tools_for required "Debian package check" dpkg dpkg-deb dpkg-shlibdeps lintian man gzip; then
+if tools_for required "Debian package check" dpkg dpkg-deb dpkg-shlibdeps file lintian man gzip; then
   bash tools/package.sh deb >/dev/null
   arch=$(dpkg --print-architecture)
   deb=build/release/packages/vop_${version}_$arch.deb
   [ -f "$deb" ] || fail "tools/package.sh made no $deb"
   check_deb "$deb" "$arch"
+
+  echo "-- $deb: a second build gives the same bytes"
+  cp "$deb" "$work/first.deb"
+  rm -rf build/release/packages build/release/_CPack_Packages
+  bash tools/package.sh deb >/dev/null
+  cmp -s "$work/first.deb" "$deb" || fail "two builds of $deb differ"
 fi
 
 # The ARM64 .deb, cross-built, its vop run under qemu-user with the ARM C
@@ -180,9 +222,12 @@ if tools_for "Windows package check" x86_64-w64-mingw32-g++ x86_64-w64-mingw32-w
   mkdir "$work/zip"
   (cd "$work/zip" && cmake -E tar xf "$root/$zip")
   listing=$(cd "$work/zip" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  [ "$listing" = "./$folder/README.txt ./$folder/vop.exe ./$folder/vop.txt " ] ||
-    fail "the .zip holds $listing instead of $folder/ with README.txt, vop.exe and vop.txt"
-  for text in README.txt vop.txt; do
+  [ "$listing" = "./$folder/README.md ./$folder/README.txt ./$folder/examples/notes.txt ./$folder/vop.exe ./$folder/vop.txt " ] ||
+    fail "the .zip holds $listing instead of $folder/ with README.md, README.txt, examples/notes.txt, vop.exe and vop.txt"
+  for text in README.md examples/notes.txt; do
+    tr -d '\r' <"$work/zip/$folder/$text" | cmp -s - <(tr -d '\r' <"$text") || fail "the .zip's $text is not the README's"
+  done
+  for text in README.txt vop.txt README.md examples/notes.txt; do
     # Every line ends with CR LF; no escape sequence or overstriking is left.
     ! LC_ALL=C grep -q $'[^\r]$' "$work/zip/$folder/$text" || fail "$text has a line without CR LF"
     ! LC_ALL=C grep -q $'[\x01-\x08\x0b\x0c\x0e-\x1f\x7f]' "$work/zip/$folder/$text" || fail "$text holds control bytes"

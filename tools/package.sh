@@ -4,9 +4,10 @@
 #   deb-arm64: build/arm64/packages/vop_<version>_arm64.deb, the ARM64 cross build
 #   zip: build/windows/packages/vop-<version>-windows-x86_64.zip, the Windows build
 # deb and zip by default, or those named: tools/package.sh [deb] [deb-arm64] [zip]
-# The .deb needs dpkg-shlibdeps (Debian: dpkg-dev) and gzip; the .zip needs
-# the mingw-w64 cross compiler and groff, which renders the manual as text;
-# the ARM64 .deb needs g++-aarch64-linux-gnu.
+# The .deb needs dpkg-shlibdeps (Debian: dpkg-dev), file and gzip; the .zip
+# needs the mingw-w64 cross compiler and groff, which renders the manual as
+# text; the ARM64 .deb needs g++-aarch64-linux-gnu. tools/setup.sh installs
+# those that are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,14 @@ for kind in "${kinds[@]}"; do
       ;;
   esac
 done
+tasks=()
+for kind in "${kinds[@]}"; do
+  case $kind in
+    deb-arm64) tasks+=(deb arm64) ;;
+    *) tasks+=("$kind") ;;
+  esac
+done
+bash tools/setup.sh "${tasks[@]}"
 for kind in "${kinds[@]}"; do
   echo "-- $kind package"
   cmake --workflow --preset "package-$kind"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the house format, builds Vop every way it ships and runs every test
-# suite:
+# The test command, which CI runs too. Installs what the tests need when it
+# is missing (tools/setup.sh test), checks the house format, builds Vop
+# every way it ships and runs every test suite:
 #   gcc debug, gcc release, clang debug, gcc with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   gcc debug on plain POSIX calls only (no Linux-only calls),
 #   the benchmarks (built, not run) when Google Benchmark is on the machine,
@@ -8,7 +9,8 @@
 #   the fuzz targets for 30 s each (clang, libFuzzer),
 #   the Windows build (mingw-w64) under Wine when those are on the machine,
 #   the ARM64 build (g++-aarch64-linux-gnu) under qemu-user when those are;
-#   then the manual page, cmake --install and the .deb and .zip packages.
+#   then the manual page, cmake --install, the shell completions and the
+#   .deb and .zip packages.
 # Warnings are errors here, so a warning under either compiler fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 export CTEST_PARALLEL_LEVEL=$jobs
 export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== what the tests need"
+bash tools/setup.sh test
 
 run_preset() {
   local preset=$1

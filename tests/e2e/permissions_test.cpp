@@ -97,9 +97,10 @@ TEST_F(AsOrdinaryUser, UnreadableEntries) {
   fs::permissions(dir.file("in.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir.file("writable"), fs::perms::all);
   for (const char* name : {"out.txt", "s", "locked.txt"}) fs::permissions(dir.file(name), fs::perms::none);
-  // Enterable but not listable.
-  fs::permissions(dir.file("unlisted"),
-                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::others_write);
+  // Enterable but not listable, whether the program runs as the owner (the
+  // tests are not run as root) or as another account.
+  fs::permissions(dir.file("unlisted"), fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                                            fs::perms::others_exec | fs::perms::others_write);
 
   struct perm_case {
     std::string label;
@@ -144,6 +145,7 @@ TEST_F(AsOrdinaryUser, UnreadableEntries) {
   }
   fs::permissions(dir.file("out.txt"), fs::perms::owner_read);
   EXPECT_EQ(dir.read("out.txt"), "keep");
+  fs::permissions(dir.file("unlisted"), fs::perms::owner_all);
   EXPECT_EQ(dir.entries("unlisted"), std::vector<std::string>{});
   EXPECT_EQ(dir.read("writable/out.txt"), "bbc");
 }
