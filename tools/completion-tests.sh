@@ -88,9 +88,9 @@ bash_complete() {
       else
         source "$2"
       fi
-      spec=$(complete -p vop) || exit 4
-      [[ $spec == *" -F "* ]] || exit 5
-      function=${spec#* -F }
+      registered=$(complete -p vop) || exit 4
+      [[ $registered == *" -F "* ]] || exit 5
+      function=${registered#* -F }
       function=${function%% *}
       read -ra COMP_WORDS <<<"$line"
       [[ $line == *" " ]] && COMP_WORDS+=("")
