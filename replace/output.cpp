@@ -143,11 +143,8 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
   // that was all of it. An input that changed under the run also makes the
   // output longer or shorter than announced, which the outfile refuses: the
   // input is what failed then.
-  if (count < 0) {
-    confirm_input_whole();
-    end_with(sink.outcome, outfile.name);
-  }
   confirm_input_whole();
+  if (count < 0) end_with(sink.outcome, outfile.name);
   end_with(close_outfile(), outfile.name);
   return count;
 }
