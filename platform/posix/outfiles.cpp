@@ -210,8 +210,9 @@ int open_temporary() {
   return out.fd >= 0 ? 0 : -1;
 }
 
-// Removes the named temporary file on record, if any.
-void remove_recorded_name() {
+// Undoes what is on record (removes the named temporary file, if any),
+// where no console event can come between.
+void undo_with_events_held() {
   const sigset_t before = posix::hold_console_events();
   posix::undo_unfinished_outfile();
   posix::release_console_events(before);
@@ -219,7 +220,7 @@ void remove_recorded_name() {
 
 write_outcome give_up_temporary(write_outcome outcome) {
   close_quietly(out.fd);
-  remove_recorded_name();
+  undo_with_events_held();
   close_quietly(out.dir_fd);
   out.way = route::none;
   return outcome;
@@ -526,9 +527,7 @@ int create_recorded(const std::string& path, int flags) {
 
 write_outcome undo_straight_write(write_outcome outcome) {
   close_quietly(out.fd);
-  const sigset_t before = posix::hold_console_events();
-  posix::undo_unfinished_outfile();
-  posix::release_console_events(before);
+  undo_with_events_held();
   close_quietly(out.spare_fd);
   out.way = route::none;
   return outcome;
@@ -693,6 +692,18 @@ write_outcome open_replacement(bool through_link) {
   return open_in_place(may_read);
 }
 
+// Gives up the outfile that is open, on its route: it is back as it was.
+write_outcome give_up_outfile() {
+  switch (out.way) {
+    case route::temporary:
+      return give_up_temporary(write_outcome::cannot_write);
+    case route::in_place:
+      return undo_in_place();
+    default:
+      return undo_straight_write(write_outcome::cannot_write);
+  }
+}
+
 }  // namespace
 
 write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int64_t length) {
@@ -729,16 +740,7 @@ write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
       complete = posix::write_fully(out.fd, data, count) == count;
     }
   }
-  if (!complete) {
-    switch (out.way) {
-      case route::temporary:
-        return give_up_temporary(write_outcome::cannot_write);
-      case route::in_place:
-        return undo_in_place();
-      default:
-        return undo_straight_write(write_outcome::cannot_write);
-    }
-  }
+  if (!complete) return give_up_outfile();
   out.written += count;
   return write_outcome::written;
 }
@@ -746,11 +748,7 @@ write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
 write_outcome close_outfile() {
   const route way = out.way;
   if (way == route::none) return write_outcome::cannot_write;
-  if (out.written != out.expected && out.expected != length_unknown) {
-    if (way == route::temporary) return give_up_temporary(write_outcome::cannot_write);
-    if (way == route::in_place) return undo_in_place();
-    return undo_straight_write(write_outcome::cannot_write);
-  }
+  if (out.written != out.expected && out.expected != length_unknown) return give_up_outfile();
   switch (way) {
     case route::temporary:
       return close_temporary();
@@ -762,19 +760,7 @@ write_outcome close_outfile() {
 }
 
 void abandon_outfile() {
-  switch (out.way) {
-    case route::none:
-      return;
-    case route::temporary:
-      give_up_temporary(write_outcome::cannot_write);
-      return;
-    case route::in_place:
-      undo_in_place();
-      return;
-    default:
-      undo_straight_write(write_outcome::cannot_write);
-      return;
-  }
+  if (out.way != route::none) give_up_outfile();
 }
 
 bool outfile_hidden() { return out.way == route::temporary; }
