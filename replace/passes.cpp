@@ -108,6 +108,27 @@ class position_source {
   std::vector<std::int32_t> batch_;
 };
 
+bool holds_zero_byte(const std::uint8_t* data, std::int64_t length) {
+  return std::memchr(data, 0, static_cast<std::size_t>(length)) != nullptr;
+}
+
+// Copies length bytes a stretch at a time, each tested for a zero byte first
+// when test_for_zero is set, while it is in the cache for the copy; false,
+// with the copy unfinished, at the first stretch that holds one.
+bool copy_tested(std::uint8_t* to, const std::uint8_t* from, std::int64_t length, bool test_for_zero) {
+  if (!test_for_zero) {
+    std::memcpy(to, from, static_cast<std::size_t>(length));
+    return true;
+  }
+  for (std::int64_t done = 0; done < length;) {
+    const std::int64_t n = std::min(search_stretch, length - done);
+    if (holds_zero_byte(from + done, n)) return false;
+    std::memcpy(to + done, from + done, static_cast<std::size_t>(n));
+    done += n;
+  }
+  return true;
+}
+
 // Whether the pass searches with the kernel that copies as it searches: no
 // occurrence kept, and a replacement short enough for its fixed steps.
 bool searches_as_it_copies(const stream_job& job) {
@@ -175,14 +196,13 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
       if (done.why != replaced_stretch::out_full) break;
     }
   }
-  // The rest is tested in one look before any more of it is copied.
-  if (job.test_for_zero && read < data_length &&
-      std::memchr(data + read, 0, static_cast<std::size_t>(data_length - read)) != nullptr) {
-    return zero_byte_met;
-  }
   position_source source = combined ? position_source(scan, read, prefiltering) : position_source(job);
   for (std::int64_t until = read; until < data_length && !out.failed;) {
+    const std::int64_t from = until;
     until = std::min(data_length, until + search_stretch);
+    // Each stretch is tested before anything of it is copied, while the
+    // search brings it into the cache anyway.
+    if (job.test_for_zero && holds_zero_byte(data + from, until - from)) return zero_byte_met;
     const auto batch = source.before(until);
     count += static_cast<std::int64_t>(batch.size());
     for (const std::int32_t position : batch) {
@@ -211,7 +231,7 @@ std::int64_t overwrite(const stream_job& job, std::uint8_t* buffer, std::int64_t
   std::int64_t carried = 0;
   for (std::int64_t start = 0; start < data_length;) {
     const std::int64_t end = std::min(data_length, start + piece_size);
-    std::memcpy(buffer, job.data + start, static_cast<std::size_t>(end - start));
+    if (!copy_tested(buffer, job.data + start, end - start, job.test_for_zero)) return zero_byte_met;
     if (carried > 0) {
       const std::int64_t part = std::min(length - carried, end - start);
       std::memcpy(buffer, replace + carried, static_cast<std::size_t>(part));
@@ -245,7 +265,13 @@ std::int64_t translate(const stream_job& job, std::uint8_t* buffer, std::int64_t
   std::int64_t count = 0;
   for (std::int64_t start = 0; start < job.data_length;) {
     const std::int64_t end = std::min<std::int64_t>(job.data_length, start + piece_size);
-    count += translate_bytes_wide(plan, job.data + start, end - start, buffer, job.replace[0]);
+    // A stretch at a time, each tested just before it is translated.
+    for (std::int64_t from = start; from < end;) {
+      const std::int64_t n = std::min(search_stretch, end - from);
+      if (job.test_for_zero && holds_zero_byte(job.data + from, n)) return zero_byte_met;
+      count += translate_bytes_wide(plan, job.data + from, n, buffer + (from - start), job.replace[0]);
+      from += n;
+    }
     if (!sink(buffer, end - start)) return -1;
     start = end;
   }
@@ -270,19 +296,24 @@ stream_pass pass_for(std::int32_t find_length, std::int32_t replace_length, bool
 }
 
 std::int64_t stream_replace(const stream_job& job, std::uint8_t* buffer, std::int64_t piece_size, piece_sink sink) {
+  std::int64_t result = -1;
   switch (job.pass) {
     case stream_pass::translate:
-    case stream_pass::overwrite:
-      // These only copy: the zero-byte test takes a look of its own first.
-      if (job.test_for_zero && std::memchr(job.data, 0, static_cast<std::size_t>(job.data_length)) != nullptr)
-        return zero_byte_met;
-      return job.pass == stream_pass::translate ? translate(job, buffer, piece_size, sink)
-                                                : overwrite(job, buffer, piece_size, sink);
-    case stream_pass::rebuild:
+      result = translate(job, buffer, piece_size, sink);
       break;
+    case stream_pass::overwrite:
+      result = overwrite(job, buffer, piece_size, sink);
+      break;
+    case stream_pass::rebuild: {
+      piece_target out{buffer, piece_size + piece_slack, piece_size, sink};
+      result = rebuild(job, out);
+      break;
+    }
   }
-  piece_target out{buffer, piece_size + piece_slack, piece_size, sink};
-  return rebuild(job, out);
+  // Binary data is refused before a failed write: the pass stopped at the
+  // piece that could not be written, and the rest may still hold a zero byte.
+  if (result == -1 && job.test_for_zero && holds_zero_byte(job.data, job.data_length)) return zero_byte_met;
+  return result;
 }
 
 std::int32_t replace_pass(const std::uint8_t* data, std::int32_t data_length, std::uint8_t* output,

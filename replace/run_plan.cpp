@@ -25,11 +25,11 @@ bool outfile_needs_count(const run_facts& facts) {
 
 // The zero-byte test can wait for the pass only into an outfile that takes
 // the output unseen (a temporary file), which is given up without a trace
-// when a zero byte turns up, and only where the pass searches with the
-// prefilter as it copies, which tests as it goes at next to no cost.
-bool zero_test_may_wait(const run_facts& facts, stream_pass pass) {
-  return !facts.outfile.standard_output && facts.outfile.would_be_hidden && pass == stream_pass::rebuild &&
-         facts.replace_length <= longest_stepped_replacement && facts.find_prefilters;
+// when a zero byte turns up. Every pass tests each stretch just before it
+// produces the output of it, while the stretch is in the cache, so the
+// separate look over the whole data is spared.
+bool zero_test_may_wait(const run_facts& facts) {
+  return !facts.outfile.standard_output && facts.outfile.would_be_hidden;
 }
 
 first_look look_for(const run_facts& facts, bool zero_test_pending) {
@@ -60,7 +60,7 @@ run_plan plan_run(const run_facts& facts) {
     plan.zero_test = zero_test_at::not_at_all;
   } else if (plan.input.zero_test_before_operands) {
     plan.zero_test = zero_test_at::before_operands;
-  } else if (plan.look == first_look::zero_test && zero_test_may_wait(facts, plan.pass)) {
+  } else if (plan.look == first_look::zero_test && zero_test_may_wait(facts)) {
     plan.look = first_look::nothing;
     plan.zero_test = zero_test_at::with_pass;
   } else {

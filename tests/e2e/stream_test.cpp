@@ -146,6 +146,27 @@ TEST(LargeRuns, ZeroByteMetWhileTheOutputIsMade) {
       call("new outfile, the last bytes", {"in.bin", "out.txt", "colour", "hue"}).file("in.bin", last).fails(refusal),
       call("new outfile, the first byte", {"in.bin", "out.txt", "colour", "hue"}).file("in.bin", first).fails(refusal),
       call("new outfile, -i", {"-i", "in.bin", "out.txt", "COLOUR", "hue"}).file("in.bin", late).fails(refusal),
+      // A byte for a byte, a replacement as long as the find operand, and
+      // one past the fixed steps test as they copy too.
+      call("new outfile, a byte for a byte", {"in.bin", "out.txt", "o", "0"}).file("in.bin", late).fails(refusal),
+      call("new outfile, a byte for a byte, the last bytes", {"in.bin", "out.txt", "o", "0"})
+          .file("in.bin", last)
+          .fails(refusal),
+      call("new outfile, as long", {"in.bin", "out.txt", "colour", "COLOUR"}).file("in.bin", late).fails(refusal),
+      call("new outfile, as long, -i", {"-i", "in.bin", "out.txt", "COLOUR", "Colour"})
+          .file("in.bin", first)
+          .fails(refusal),
+      call("new outfile, a long replacement", {"in.bin", "out.txt", "colour", std::string(40, 'x')})
+          .file("in.bin", late)
+          .fails(refusal),
+      call("new outfile, a window", {"-S", "100", "-l", "1000000", "in.bin", "out.txt", "o", "0"})
+          .file("in.bin", with_zero_at(500000))
+          .fails(refusal),
+      // Binary data is refused before an outfile that cannot be made.
+      call("an outfile that is a folder", {"-o", "in.bin", "folder", "o", "0"})
+          .file("in.bin", late)
+          .prepare([](const temp_dir& dir) { fs::create_directory(dir.file("folder")); })
+          .fails(refusal),
       call("-o", {"-o", "in.bin", "out.txt", "colour", "hue"})
           .file("in.bin", late)
           .file("out.txt", "old")

@@ -59,10 +59,10 @@ using pass = stream_pass;
 
 const plan_row plan_rows[] = {
     // Zero bytes: tested with the first look, with the pass or not at all.
-    {"a replacement as long as the find operand overwrites", [](run_facts&) {}, true, look::zero_test, zero::first_look,
-     pass::overwrite},
-    {"a byte for a byte translates", [](run_facts& f) { f.find_length = f.replace_length = 1; }, true, look::zero_test,
-     zero::first_look, pass::translate},
+    {"a replacement as long as the find operand overwrites, testing as it copies", [](run_facts&) {}, true,
+     look::nothing, zero::with_pass, pass::overwrite},
+    {"a byte for a byte translates, testing as it copies", [](run_facts& f) { f.find_length = f.replace_length = 1; },
+     true, look::nothing, zero::with_pass, pass::translate},
     {"a longer replacement into a hidden outfile tests as the pass searches",
      [](run_facts& f) { replacement_of(f, 5); }, true, look::nothing, zero::with_pass, pass::rebuild},
     {"deleting into a hidden outfile tests as the pass searches", [](run_facts& f) { replacement_of(f, 0); }, true,
@@ -70,15 +70,15 @@ const plan_row plan_rows[] = {
     {"the longest replacement that goes in fixed steps still tests as it searches",
      [](run_facts& f) { replacement_of(f, longest_stepped_replacement); }, true, look::nothing, zero::with_pass,
      pass::rebuild},
-    {"a replacement past the fixed steps is tested first",
-     [](run_facts& f) { replacement_of(f, longest_stepped_replacement + 1); }, true, look::zero_test, zero::first_look,
+    {"a replacement past the fixed steps tests each stretch before copying it",
+     [](run_facts& f) { replacement_of(f, longest_stepped_replacement + 1); }, true, look::nothing, zero::with_pass,
      pass::rebuild},
-    {"a find operand the prefilter cannot take is tested first",
+    {"a find operand the prefilter cannot take tests each stretch before copying it",
      [](run_facts& f) {
        replacement_of(f, 5);
        f.find_prefilters = false;
      },
-     true, look::zero_test, zero::first_look, pass::rebuild},
+     true, look::nothing, zero::with_pass, pass::rebuild},
     {"an outfile that would not be hidden is tested first",
      [](run_facts& f) {
        replacement_of(f, 5);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,39 +201,105 @@ TEST_P(StreamedPass, StopsAtTheFirstPieceThatCannotBeWritten) {
 }
 
 // Asked to test for zero bytes, every kind of pass (searching as it copies,
-// a byte for a byte, as long as the find operand, from a kept list) stops at
-// one with zero_byte_met, wherever it lies, and without one makes the same
-// output as it does untested.
+// a byte for a byte, as long as the find operand, a long replacement, dense
+// occurrences, from a kept list) stops at one with zero_byte_met, wherever
+// it lies: in the first piece, in the middle, on either side of a piece's
+// end, in the very last byte. Nothing of the stretch that holds it has been
+// handed on by then. Without one it makes the same output as it does
+// untested.
 TEST_P(StreamedPass, TestsForZeroBytesWhenAsked) {
   std::string text;
   while (text.size() < 300000) text += "the colour of a line\n";
+  std::string dense;
+  while (dense.size() < 300000) dense += "ab";
   struct kind {
     const char* label;
+    const std::string& data;
     std::string find, replace;
     decltype(stream_case::source) source;
   };
   const kind kinds[] = {
-      {"searching as it copies", "colour", "hue", stream_case::searching},
-      {"a byte for a byte", "e", "E", stream_case::searching},
-      {"as long as the find operand", "colour", "COLOUR", stream_case::searching},
-      {"a long replacement", "colour", std::string(40, 'x'), stream_case::searching},
-      {"from a kept list", "colour", "hue", stream_case::list},
+      {"searching as it copies", text, "colour", "hue", stream_case::searching},
+      {"a byte for a byte", text, "e", "E", stream_case::searching},
+      {"as long as the find operand", text, "colour", "COLOUR", stream_case::searching},
+      {"a long replacement", text, "colour", std::string(40, 'x'), stream_case::searching},
+      {"dense occurrences", dense, "ab", "xyz", stream_case::searching},
+      {"dense occurrences replaced in their length", dense, "ab", "XY", stream_case::searching},
+      {"from a kept list", text, "colour", "hue", stream_case::list},
   };
+  constexpr std::int64_t piece = 65536;
   for (const kind& k : kinds) {
-    for (const std::size_t at : {std::size_t{0}, std::size_t{70000}, text.size() - 1}) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1000}, std::size_t{piece - 1}, std::size_t{piece},
+                                 std::size_t{170001}, k.data.size() - 1}) {
       SCOPED_TRACE(std::string(k.label) + ", zero byte at " + std::to_string(at));
-      stream_case c{text, k.find, k.replace};
+      stream_case c{k.data, k.find, k.replace};
       c.source = k.source;
       c.test_for_zero = true;
       c.data[at] = '\0';
-      EXPECT_EQ(stream(c, 65536), vop::zero_byte_met);
+      EXPECT_EQ(stream(c, piece), vop::zero_byte_met);
+      EXPECT_EQ(received.find('\0'), std::string::npos);
     }
     SCOPED_TRACE(std::string(k.label) + ", no zero byte");
-    stream_case c{text, k.find, k.replace};
+    stream_case c{k.data, k.find, k.replace};
     c.source = k.source;
     c.test_for_zero = true;
-    expect_streamed_like_plain(c, 65536);
+    expect_streamed_like_plain(c, piece);
   }
+}
+
+// A window of the data (-S, -l): zero bytes just outside it are not in the
+// data, one just inside it is.
+TEST_P(StreamedPass, TestsForZeroBytesOnlyInsideTheWindow) {
+  std::string around(200000, 'a');
+  for (std::size_t i = 0; i < around.size(); i += 3) around[i] = 'b';
+  constexpr std::size_t start = 1001;
+  constexpr std::size_t length = 150000;
+  around[start - 1] = '\0';
+  around[start + length] = '\0';
+  for (const char* find : {"a", "ab", "bab"}) {
+    for (const std::size_t replace_length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      const std::string replace(replace_length, 'R');
+      SCOPED_TRACE(std::string(find) + " -> " + replace);
+      vop::stream_job job;
+      job.data = u8(around) + start;
+      job.data_length = static_cast<std::int32_t>(length);
+      job.find = u8(find);
+      job.find_length = static_cast<std::int32_t>(std::strlen(find));
+      job.replace = u8(replace);
+      job.replace_length = static_cast<std::int32_t>(replace_length);
+      job.pass = vop::pass_for(job.find_length, job.replace_length, false);
+      job.test_for_zero = true;
+      std::vector<std::uint8_t> buffer(65536 + vop::piece_slack);
+      received.clear();
+      std::int64_t count = 0;
+      const std::string expected = plain_replace(around.substr(start, length), find, replace, false, count);
+      EXPECT_EQ(vop::stream_replace(job, buffer.data(), 65536, vop::piece_sink{collect, nullptr}), count);
+      EXPECT_EQ(received, expected);
+      std::string inside = around;
+      inside[start + length - 1] = '\0';
+      job.data = u8(inside) + start;
+      EXPECT_EQ(vop::stream_replace(job, buffer.data(), 65536, vop::piece_sink{collect, nullptr}), vop::zero_byte_met);
+    }
+  }
+}
+
+// A piece that cannot be written stops the pass, but binary data is still
+// refused first, wherever after it the zero byte lies.
+TEST_P(StreamedPass, ZeroByteAfterAFailedPieceIsStillMet) {
+  std::string text;
+  while (text.size() < 300000) text += "the colour of a line\n";
+  text[290000] = '\0';
+  for (const char* replace : {"E", "hue", "COLOUR", "", "a replacement much longer than the fixed steps"}) {
+    SCOPED_TRACE(replace);
+    stream_case c{text, std::string(replace) == "E" ? "e" : "colour", replace};
+    c.test_for_zero = true;
+    pieces_before_failure = 1;
+    EXPECT_EQ(stream(c, 4096), vop::zero_byte_met);
+    c.test_for_zero = false;
+    pieces_before_failure = 1;
+    EXPECT_EQ(stream(c, 4096), -1);
+  }
+  pieces_before_failure = -1;
 }
 
 TEST_P(StreamedPass, EmptyOutputHandsOnNothing) {
