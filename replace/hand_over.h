@@ -38,6 +38,22 @@ inline bool occurrences_too_dense(std::int64_t count, std::int64_t scanned) {
   return count * dense_spacing > scanned + dense_run_in;
 }
 
+// Dense occurrences of a short find operand (up to dense_find_longest
+// bytes, so a block of 64 positions holds no more than 64 of them) then go
+// to the kernel that copies only each gap and replacement. It goes back to
+// the combined kernel where, over a window of dense_window bytes, fewer than
+// one occurrence in sparse_spacing bytes turns up: twice the spacing that
+// sent it there, so that data near the border does not switch to and fro.
+inline constexpr std::int64_t dense_find_longest = 4;
+inline constexpr std::int64_t dense_window = 4096;
+// The kernel judges a window at each multiple of it, block by block.
+static_assert((dense_window & (dense_window - 1)) == 0 && dense_window % 64 == 0);
+inline constexpr std::int64_t sparse_spacing = 2 * dense_spacing;
+
+inline bool occurrences_too_sparse(std::int64_t count, std::int64_t scanned) {
+  return count * sparse_spacing < scanned;
+}
+
 // The end of the data. The combined kernel reads, from a block of 64
 // positions at p, the block's tested bytes (up to find_length - 1 past each
 // position), a verification, and the 64 bytes it copies after an occurrence

@@ -43,6 +43,8 @@ struct lane_kernel_set {
   std::int64_t (*translate)(const search_plan&, const std::uint8_t*, std::int64_t, std::uint8_t*, std::uint8_t);
   replaced_stretch (*replace)(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::uint8_t*,
                               std::int64_t, const std::uint8_t*, std::int64_t);
+  replaced_stretch (*replace_dense)(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::uint8_t*,
+                                    std::int64_t, const std::uint8_t*, std::int64_t);
 };
 
 // Each kernel is built for the class widths 1, 2 and 4: the most values
@@ -189,7 +191,7 @@ struct lanes {
 #endif
 
 // Without lanes: the portable prefilter and translation, and no counting or
-// combined kernel, which leaves all of that to the search and the pass.
+// combined kernels, which leaves all of that to the search and the pass.
 namespace no_lanes {
 
 std::int64_t count(const search_plan&, const std::uint8_t*, std::int32_t, std::int64_t, std::int64_t&) { return -1; }
@@ -201,7 +203,7 @@ replaced_stretch replace(const search_plan&, const std::uint8_t*, std::int32_t, 
   return nothing;
 }
 
-constexpr lane_kernel_set kernels = {count, prefilter_and_verify_portable, translate_bytes_portable, replace};
+constexpr lane_kernel_set kernels = {count, prefilter_and_verify_portable, translate_bytes_portable, replace, replace};
 constexpr lane_kernel_set by_class_width[class_widths] = {kernels, kernels, kernels};
 
 }  // namespace no_lanes
@@ -293,6 +295,19 @@ replaced_stretch replace_while_searching_wide(const search_plan& plan, const std
                                               std::int64_t replace_length) {
   return kernels_for(plan, data_length - from)
       .replace(plan, data, data_length, from, out, out_stop, replacement, replace_length);
+}
+
+replaced_stretch replace_dense_occurrences_wide(const search_plan& plan, const std::uint8_t* data,
+                                                std::int32_t data_length, std::int64_t from, std::uint8_t* out,
+                                                std::int64_t out_stop, const std::uint8_t* replacement,
+                                                std::int64_t replace_length) {
+  if (plan.find_length > dense_find_longest) {
+    replaced_stretch nothing;
+    nothing.next = from;
+    return nothing;
+  }
+  return kernels_for(plan, data_length - from)
+      .replace_dense(plan, data, data_length, from, out, out_stop, replacement, replace_length);
 }
 
 std::int64_t translate_bytes_wide(const search_plan& plan, const std::uint8_t* data, std::int64_t count,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "replace/hand_over.h"
 #include "replace/search_plan.h"
 
 namespace vop {
@@ -45,7 +46,7 @@ struct replaced_stretch {
   std::int64_t next = 0;
   std::int64_t produced = 0;
   std::int64_t count = 0;
-  enum stop { out_full, data_end, too_costly, too_dense } why = data_end;
+  enum stop { out_full, data_end, too_costly, too_dense, too_sparse } why = data_end;
   // Whether the data it went through holds a zero byte (the occurrences
   // aside, which are the find operand's bytes).
   bool zero_byte = false;
@@ -60,6 +61,39 @@ replaced_stretch replace_while_searching_wide(const search_plan& plan, const std
                                               std::int32_t data_length, std::int64_t from, std::uint8_t* out,
                                               std::int64_t out_stop, const std::uint8_t* replacement,
                                               std::int64_t replace_length);
+
+// The same for occurrences denser than the kernel above takes (it stops
+// too_dense), for a find operand of at most dense_find_longest bytes: it
+// writes no more than each occurrence's gap and replacement, and stops
+// too_sparse where the occurrences thin out again (hand_over.h), or as the
+// kernel above does. It writes no more past out_stop than that one. Does
+// nothing for longer find operands, and without vector lanes.
+replaced_stretch replace_dense_occurrences_wide(const search_plan& plan, const std::uint8_t* data,
+                                                std::int32_t data_length, std::int64_t from, std::uint8_t* out,
+                                                std::int64_t out_stop, const std::uint8_t* replacement,
+                                                std::int64_t replace_length);
+
+// Which of the two kernels that search as they copy goes on after one of
+// them stopped: the same one while the output was only full, the other where
+// the occurrences grew too dense or too sparse for it, and neither where the
+// data ended, the search cost too much, or no kernel takes occurrences that
+// dense (the pass then finds the rest first and copies after).
+enum class copying_kernel { combined, dense, neither };
+
+inline copying_kernel kernel_after(replaced_stretch::stop why, copying_kernel ran, std::int64_t find_length) {
+  switch (why) {
+    case replaced_stretch::out_full:
+      return ran;
+    case replaced_stretch::too_dense:
+      return find_length <= dense_find_longest ? copying_kernel::dense : copying_kernel::neither;
+    case replaced_stretch::too_sparse:
+      return copying_kernel::combined;
+    case replaced_stretch::data_end:
+    case replaced_stretch::too_costly:
+      break;
+  }
+  return copying_kernel::neither;
+}
 
 // The wide kernels run on the widest lanes the processor has (32 bytes with
 // AVX2, else 16); the processor is asked once, when a kernel first meets a

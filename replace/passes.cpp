@@ -180,9 +180,16 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
   bool prefiltering = true;
   if (combined) {
     scan = start_scan(job.data, job.data_length, job.find, job.find_length, job.fold);
-    while (scan.prefiltering) {
-      const replaced_stretch done = replace_while_searching_wide(scan.plan, data, job.data_length, read, buffer + fill,
-                                                                 piece_size - fill, replacement, replace_length);
+    copying_kernel kernel = scan.prefiltering ? copying_kernel::combined : copying_kernel::neither;
+    while (kernel != copying_kernel::neither) {
+      // The buffer is asked for again each time: handing on a piece may
+      // give the pass another one.
+      std::uint8_t* const to = out.buffer + fill;
+      const replaced_stretch done = kernel == copying_kernel::dense
+                                        ? replace_dense_occurrences_wide(scan.plan, data, job.data_length, read, to,
+                                                                         piece_size - fill, replacement, replace_length)
+                                        : replace_while_searching_wide(scan.plan, data, job.data_length, read, to,
+                                                                       piece_size - fill, replacement, replace_length);
       if (job.test_for_zero && done.zero_byte) return zero_byte_met;
       count += done.count;
       read = done.next;
@@ -193,7 +200,7 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
         if (out.failed) return -1;
       }
       if (done.why == replaced_stretch::too_costly) prefiltering = false;
-      if (done.why != replaced_stretch::out_full) break;
+      kernel = kernel_after(done.why, kernel, find_length);
     }
   }
   position_source source = combined ? position_source(scan, read, prefiltering) : position_source(job);

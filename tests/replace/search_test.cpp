@@ -273,10 +273,11 @@ TEST(FindOccurrences, NearMissesHandOverToTheLinearSearch) {
   EXPECT_EQ(search(data, std::string(998, 'a') + "b"), plain_scan(data, std::string(998, 'a') + "b"));
 }
 
-// The search and the replace pass in one kernel: what it writes up to where
-// it stops is the plain replace of the data it went through, where it stops
-// no occurrence is cut, and it stops only where a hand-over rule says so.
-TEST_P(LaneKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
+// The search and the replace pass in one kernel, the combined one and the
+// one for dense occurrences: what it writes up to where it stops is the
+// plain replace of the data it went through, where it stops no occurrence is
+// cut, and it stops only where a hand-over rule says so.
+void expect_replacing_kernel_agrees(vop::copying_kernel kernel) {
   std::mt19937 rng(9);
   const std::string alphabets[] = {"ab", "abc", "aAbB", "abcdefghijklmnop"};
   for (const auto& alphabet : alphabets) {
@@ -297,10 +298,17 @@ TEST_P(LaneKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
       if (!vop::plan_can_prefilter(plan)) continue;
       std::vector<std::uint8_t> block(data.begin(), data.end());
       std::vector<std::uint8_t> out(static_cast<std::size_t>(out_stop + vop::replace_overrun));
-      const vop::replaced_stretch done = vop::replace_while_searching_wide(
-          plan, block.data(), static_cast<std::int32_t>(block.size()), static_cast<std::int64_t>(from), out.data(),
-          out_stop, u8(padded), static_cast<std::int64_t>(replacement.size()));
+      const auto run = kernel == vop::copying_kernel::dense ? vop::replace_dense_occurrences_wide
+                                                            : vop::replace_while_searching_wide;
+      const vop::replaced_stretch done =
+          run(plan, block.data(), static_cast<std::int32_t>(block.size()), static_cast<std::int64_t>(from), out.data(),
+              out_stop, u8(padded), static_cast<std::int64_t>(replacement.size()));
       SCOPED_TRACE("data \"" + data + "\" find \"" + find + "\" from " + std::to_string(from));
+      if (kernel == vop::copying_kernel::dense && find.size() > vop::dense_find_longest) {
+        EXPECT_EQ(done.next, static_cast<std::int64_t>(from)) << "longer find operands are not its own";
+        EXPECT_EQ(done.produced, 0);
+        continue;
+      }
       ASSERT_GE(done.next, static_cast<std::int64_t>(from));
       // The occurrences from `from` on, as a plain scan finds them.
       const std::string searched = (fold_case ? folded(data) : data).substr(from);
@@ -331,12 +339,24 @@ TEST_P(LaneKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
                                                 static_cast<std::int64_t>(find.size())));
           break;
         case vop::replaced_stretch::too_dense:
+          EXPECT_EQ(kernel, vop::copying_kernel::combined);
           EXPECT_TRUE(vop::occurrences_too_dense(done.count, scanned));
+          break;
+        case vop::replaced_stretch::too_sparse:
+          EXPECT_EQ(kernel, vop::copying_kernel::dense);
+          EXPECT_GE(scanned, vop::dense_window);
           break;
         case vop::replaced_stretch::too_costly:
           ADD_FAILURE() << "no near misses here cost that much";
       }
     }
+  }
+}
+
+TEST_P(LaneKernels, ReplacingWhileSearchingAgreesWithAPlainReplace) {
+  for (const vop::copying_kernel kernel : {vop::copying_kernel::combined, vop::copying_kernel::dense}) {
+    SCOPED_TRACE(kernel == vop::copying_kernel::dense ? "dense" : "combined");
+    expect_replacing_kernel_agrees(kernel);
   }
 }
 
