@@ -77,6 +77,8 @@ pass_result program_pass(const std::vector<std::uint8_t>& data, std::int32_t win
   }
   job.replace = replace.empty() ? nullptr : fuzz::bytes_of(replace);
   job.replace_length = static_cast<std::int32_t>(replace.size());
+  // Without a look before writing, the pass tests for zero bytes itself.
+  job.test_for_zero = how.survey == 0 && how.test_for_zero;
 
   // As the run's plan chooses it: by whether the look before keeps the
   // positions, kept in the end or not.
@@ -132,6 +134,17 @@ pass_result plain_replace(const std::string& data, const std::string& find, cons
   return result;
 }
 
+// Occurrences of a short find operand packed close over a stretch of the
+// data: dense enough for the kernel that takes dense occurrences, and
+// thinning out again after it, where that kernel hands back.
+std::string densified(std::string data, const std::string& find, FuzzedDataProvider& input) {
+  const std::size_t spacing = find.size() + input.ConsumeIntegralInRange<std::size_t>(0, 6);
+  const std::size_t from = input.ConsumeIntegralInRange<std::size_t>(0, data.size());
+  const std::size_t to = input.ConsumeIntegralInRange<std::size_t>(from, data.size());
+  for (std::size_t at = from; at + find.size() <= to; at += spacing) data.replace(at, find.size(), find);
+  return data;
+}
+
 // A replacement of any length, one as long as the find string (which the
 // pass writes over a copy of the data), or none.
 std::string chosen_replacement(FuzzedDataProvider& input, std::size_t find_length) {
@@ -174,12 +187,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // buffer holds; the window is its first `window` bytes (at least 1). Data
   // past 64 KiB takes the pass that searches as it goes over more than one
   // stretch.
-  const std::string data = fuzz::shaped_data(input, 1 << 17);
+  std::string data = fuzz::shaped_data(input, 1 << 17);
   if (data.empty()) return 0;
   const auto window = input.ConsumeIntegralInRange<std::int32_t>(1, static_cast<std::int32_t>(data.size()));
-  const std::string windowed = data.substr(0, static_cast<std::size_t>(window));
+  std::string windowed = data.substr(0, static_cast<std::size_t>(window));
   const std::string find = fuzz::shaped_find(input, windowed, 64);
   const std::string replace = chosen_replacement(input, find.size());
+  if (find.size() <= 4 && input.ConsumeBool()) {
+    data = densified(data, find, input);
+    windowed = data.substr(0, static_cast<std::size_t>(window));
+  }
 
   const std::vector<std::uint8_t> block(data.begin(), data.end());
   const pass_result got = program_pass(block, window, find, replace, how);
@@ -196,6 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (how.survey > 0 && how.test_for_zero) {
     if (got.zero_byte != expected.zero_byte) fail("the zero-byte test");
     if (got.zero_byte) return 0;
+  }
+  // The pass meets a zero byte wherever it lies, even past a failed piece.
+  if (how.survey == 0 && how.test_for_zero) {
+    if ((got.count == vop::zero_byte_met) != expected.zero_byte) fail("the zero-byte test of the pass");
+    if (expected.zero_byte) return 0;
   }
   if (how.survey == 2 && got.surveyed_count != expected.count) fail("the count before writing");
   if (vop::output_length_for(window, static_cast<std::int32_t>(find.size()), static_cast<std::int32_t>(replace.size()),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "replace/lane_kernels.h"
+
 namespace {
 
 TEST(HandOver, NearMissesCostTooMuch) {
@@ -33,6 +35,46 @@ TEST(HandOver, OccurrencesTooDense) {
   };
   for (const auto& r : rows)
     EXPECT_EQ(vop::occurrences_too_dense(r.count, r.scanned), r.too_dense) << r.count << " " << r.scanned;
+}
+
+TEST(HandOver, OccurrencesTooSparse) {
+  const struct {
+    std::int64_t count, scanned;
+    bool too_sparse;
+  } rows[] = {
+      {256, 4096, false},  // one in sixteen bytes still stays
+      {255, 4096, true},
+      {0, 4096, true},
+      {512, 4096, false},  // what sent it there
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(vop::occurrences_too_sparse(r.count, r.scanned), r.too_sparse) << r.count << " " << r.scanned;
+}
+
+// Which kernel searches and copies next: switching to the dense one (and
+// back) is where the dense occurrences are made cheap, so each way is a row.
+TEST(HandOver, KernelAfterAStop) {
+  using vop::copying_kernel;
+  using stop = vop::replaced_stretch;
+  const struct {
+    stop::stop why;
+    copying_kernel ran;
+    std::int64_t find_length;
+    copying_kernel next;
+  } rows[] = {
+      {stop::out_full, copying_kernel::combined, 2, copying_kernel::combined},
+      {stop::out_full, copying_kernel::dense, 2, copying_kernel::dense},
+      {stop::too_dense, copying_kernel::combined, 1, copying_kernel::dense},
+      {stop::too_dense, copying_kernel::combined, vop::dense_find_longest, copying_kernel::dense},
+      {stop::too_dense, copying_kernel::combined, vop::dense_find_longest + 1, copying_kernel::neither},
+      {stop::too_sparse, copying_kernel::dense, 3, copying_kernel::combined},
+      {stop::too_costly, copying_kernel::dense, 3, copying_kernel::neither},
+      {stop::too_costly, copying_kernel::combined, 3, copying_kernel::neither},
+      {stop::data_end, copying_kernel::dense, 2, copying_kernel::neither},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(vop::kernel_after(r.why, r.ran, r.find_length), r.next)
+        << r.why << " " << static_cast<int>(r.ran) << " " << r.find_length;
 }
 
 TEST(HandOver, CombinedBlockFitsInTheData) {

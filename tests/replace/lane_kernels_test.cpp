@@ -182,6 +182,46 @@ TEST_P(FastKernels, CombinedKernelHandsOverOnDenseOccurrences) {
   EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), plain_replace_until(c, "xyz", done.next));
 }
 
+// Dense data: the dense kernel finishes it itself, to the data's end, for
+// finds of one to four bytes, overlapping ones and folded ones too; on a
+// stretch that thins out it hands back to the combined kernel.
+TEST_P(FastKernels, DenseKernelGoesThroughDenseDataItself) {
+  std::string ab, aaa, abab_folded;
+  while (ab.size() < 100000) ab += "ab";
+  while (aaa.size() < 100000) aaa += "aaab";
+  while (abab_folded.size() < 100000) abab_folded += "aBAbaB,";
+  const kernel_case cases[] = {
+      {ab, "a"},
+      {ab, "ab"},
+      {ab, "ba"},
+      {ab, "aba"},
+      {ab, "abab"},
+      {aaa, "aa"},
+      {aaa, "a"},
+      {abab_folded, "ab", vop::fold_table()},
+      {abab_folded, "aba", vop::fold_table()},
+  };
+  for (const kernel_case& c : cases) {
+    SCOPED_TRACE(c.label());
+    std::vector<std::uint8_t> out(c.data.size() * 4 + vop::replace_overrun);
+    const vop::replaced_stretch done =
+        vop::replace_dense_occurrences_wide(c.plan(), u8(c.data), c.length(), 0, out.data(),
+                                            static_cast<std::int64_t>(c.data.size() * 4), u8(padded("xyz")), 3);
+    EXPECT_EQ(done.why, vop::replaced_stretch::data_end);
+    EXPECT_FALSE(vop::combined_block_fits(done.next, c.length(), static_cast<std::int64_t>(c.find.size())));
+    EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), plain_replace_until(c, "xyz", done.next));
+  }
+  std::string thinning = ab.substr(0, 50000) + ordinary_text(50000);
+  const kernel_case c{thinning, "ab"};
+  std::vector<std::uint8_t> out(thinning.size() * 2 + vop::replace_overrun);
+  const vop::replaced_stretch done = vop::replace_dense_occurrences_wide(
+      c.plan(), u8(thinning), c.length(), 0, out.data(), static_cast<std::int64_t>(out.size()), u8(padded("xyz")), 3);
+  EXPECT_EQ(done.why, vop::replaced_stretch::too_sparse);
+  EXPECT_GT(done.next, 50000);
+  EXPECT_LT(done.next, 50000 + 2 * vop::dense_window);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + done.produced), plain_replace_until(c, "xyz", done.next));
+}
+
 // Classes of three and four values take the kernels built for four
 // (the real lowering table makes none that wide).
 TEST_P(FastKernels, ClassesOfThreeAndFourValues) {

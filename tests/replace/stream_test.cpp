@@ -190,6 +190,54 @@ TEST_P(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
   }
 }
 
+// Dense occurrences go through the kernel for them, and back to the
+// combined one where they thin out: self-overlapping finds, occurrences at
+// both ends, dense and sparse regions in turn, folded data, replacements up
+// to and past the fixed steps, and pieces that end at every offset of an
+// occurrence.
+TEST_P(StreamedPass, DenseOccurrencesLikeAPlainReplace) {
+  std::mt19937 rng(5);
+  const auto repeated = [](const std::string& unit, std::size_t length) {
+    std::string s;
+    while (s.size() < length) s += unit;
+    return s;
+  };
+  std::string in_turn;
+  for (int i = 0; i < 8; ++i)
+    in_turn += repeated("ab", 5000 + rng() % 9000) + random_text(rng, "abcdefghijklmnopqrstuvwxyz  ", 9000);
+  const std::string uneven = random_text(rng, "ab", 120000);
+  const struct {
+    std::string data, find;
+    bool fold_case;
+  } cases[] = {
+      {repeated("ab", 100000), "ab", false},
+      {repeated("ab", 100001), "ba", false},
+      {repeated("ab", 100000), "a", false},
+      {repeated("a", 100000), "aa", false},
+      {repeated("a", 100001), "aaa", false},
+      {repeated("ab", 100001), "aba", false},
+      {repeated("abc", 100000), "abca", false},
+      {repeated("aAbB", 100000), "ab", true},
+      {repeated("aAbB", 100000), "bba", true},
+      {in_turn, "ab", false},
+      {in_turn, "b", false},
+      {uneven, "ab", false},
+      {uneven, "bb", false},
+      {uneven, "abba", false},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t replace_length : {0, 1, 3, 16, 17, 32}) {
+      std::string replace(replace_length, 'R');
+      for (std::size_t k = 0; k < replace.size(); ++k) replace[k] = static_cast<char>('A' + k % 26);
+      for (const std::int64_t piece_size : {4096, 4097, 4099, 1 << 20}) {
+        SCOPED_TRACE(c.find + " -> \"" + replace + "\" in " + std::to_string(c.data.size()) + " bytes, piece " +
+                     std::to_string(piece_size));
+        expect_streamed_like_plain({c.data, c.find, replace, c.fold_case}, piece_size);
+      }
+    }
+  }
+}
+
 TEST_P(StreamedPass, StopsAtTheFirstPieceThatCannotBeWritten) {
   const std::string data(100000, 'a');
   for (const char* replace : {"b", "bb"}) {
