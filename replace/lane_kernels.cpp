@@ -85,6 +85,7 @@ struct lanes {
   static int count_bits(std::uint64_t x) { return count_bits_by_halves(x); }
   using reg_16 = __m128i;
   static reg_16 load_16(const std::uint8_t* at) { return load(at); }
+  static void store_16(std::uint8_t* at, reg_16 r) { store(at, r); }
   static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) { return mask(equal(a, b)); }
 };
 
@@ -119,6 +120,7 @@ struct lanes {
   static int count_bits(std::uint64_t x) { return static_cast<int>(_mm_popcnt_u64(x)); }
   using reg_16 = __m128i;
   static reg_16 load_16(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static void store_16(std::uint8_t* at, reg_16 r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), r); }
   static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
   }
@@ -181,6 +183,7 @@ struct lanes {
   static int count_bits(std::uint64_t x) { return std::popcount(x); }
   using reg_16 = reg;
   static reg_16 load_16(const std::uint8_t* at) { return load(at); }
+  static void store_16(std::uint8_t* at, reg_16 r) { store(at, r); }
   static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) { return mask(equal(a, b)); }
 };
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -304,15 +303,15 @@ TEST_P(StreamedPass, TestsForZeroBytesOnlyInsideTheWindow) {
   constexpr std::size_t length = 150000;
   around[start - 1] = '\0';
   around[start + length] = '\0';
-  for (const char* find : {"a", "ab", "bab"}) {
+  for (const std::string find : {"a", "ab", "bab"}) {
     for (const std::size_t replace_length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
       const std::string replace(replace_length, 'R');
-      SCOPED_TRACE(std::string(find) + " -> " + replace);
+      SCOPED_TRACE(find + " -> " + replace);
       vop::stream_job job;
       job.data = u8(around) + start;
       job.data_length = static_cast<std::int32_t>(length);
       job.find = u8(find);
-      job.find_length = static_cast<std::int32_t>(std::strlen(find));
+      job.find_length = static_cast<std::int32_t>(find.size());
       job.replace = u8(replace);
       job.replace_length = static_cast<std::int32_t>(replace_length);
       job.pass = vop::pass_for(job.find_length, job.replace_length, false);
