@@ -142,6 +142,9 @@ TEST(SeamCases, NewOutfiles) {
        "Binary input data. Use the \"-b\" option."},
       {"a zero byte met late, in an outfile made in place", with_late_zero_byte(s), no_temporary,
        "Binary input data. Use the \"-b\" option."},
+      // Binary data is refused before a write that failed on the way.
+      {"a zero byte met after a failed write", with_late_zero_byte(s), "fail=write#1:EIO",
+       "Binary input data. Use the \"-b\" option."},
   };
   for (const seam_case& c : cases) run_seam_case(c);
 }
@@ -189,6 +192,9 @@ TEST(SeamCases, NewOutfilesOnThePortableRoute) {
       {"in a subdirectory", in_subdirectory(s), "", ""},
       {"a zero byte met late", with_late_zero_byte(s), "", "Binary input data. Use the \"-b\" option."},
       {"a zero byte met late, in an outfile made in place", with_late_zero_byte(s), no_temporary,
+       "Binary input data. Use the \"-b\" option."},
+      // Binary data is refused before a write that failed on the way.
+      {"a zero byte met after a failed write", with_late_zero_byte(s), "fail=write#1:EIO",
        "Binary input data. Use the \"-b\" option."},
   };
   for (const seam_case& c : cases) run_seam_case(c);
