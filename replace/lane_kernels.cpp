@@ -86,6 +86,9 @@ struct lanes {
   using reg_16 = __m128i;
   static reg_16 load_16(const std::uint8_t* at) { return load(at); }
   static void store_16(std::uint8_t* at, reg_16 r) { store(at, r); }
+  static reg_16 pick_16(reg_16 chosen, reg_16 if_chosen, reg_16 otherwise) {
+    return pick(chosen, if_chosen, otherwise);
+  }
   static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) { return mask(equal(a, b)); }
 };
 
@@ -121,6 +124,9 @@ struct lanes {
   using reg_16 = __m128i;
   static reg_16 load_16(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
   static void store_16(std::uint8_t* at, reg_16 r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), r); }
+  static reg_16 pick_16(reg_16 chosen, reg_16 if_chosen, reg_16 otherwise) {
+    return _mm_blendv_epi8(otherwise, if_chosen, chosen);
+  }
   static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
   }
@@ -184,6 +190,9 @@ struct lanes {
   using reg_16 = reg;
   static reg_16 load_16(const std::uint8_t* at) { return load(at); }
   static void store_16(std::uint8_t* at, reg_16 r) { store(at, r); }
+  static reg_16 pick_16(reg_16 chosen, reg_16 if_chosen, reg_16 otherwise) {
+    return pick(chosen, if_chosen, otherwise);
+  }
   static std::uint32_t equal_mask_16(reg_16 a, reg_16 b) { return mask(equal(a, b)); }
 };
 
