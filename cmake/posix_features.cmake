@@ -57,6 +57,12 @@ vop_check_posix_feature(VOP_HAVE_O_PATH LINUX [=[
 int main() { return open(".", O_PATH | O_DIRECTORY); }
 ]=])
 
+# Linux: a pipe that holds more than its first size.
+vop_check_posix_feature(VOP_HAVE_PIPE_SIZE LINUX [=[
+#include <fcntl.h>
+int main() { return fcntl(0, F_SETPIPE_SZ, 1 << 20) + fcntl(0, F_GETPIPE_SZ); }
+]=])
+
 # Plain POSIX, though not on every system that is otherwise POSIX (macOS
 # lacks it): space allocated ahead, which the C library may do by writing.
 vop_check_posix_feature(VOP_HAVE_POSIX_FALLOCATE POSIX [=[

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "common/sizes.h"
@@ -10,18 +11,45 @@ namespace vop {
 
 namespace {
 
-constexpr std::int64_t read_step = 102400;
+// Standard input's pipe is enlarged to this where the system allows, and a
+// read asks for at least this much, so a pipe is emptied in one read.
+constexpr std::int32_t pipe_size = 1 << 20;
+// A reserved block is made usable this far ahead of the reads: few calls,
+// and never much more memory than the input itself.
+constexpr std::int64_t fill_step = std::int64_t{8} << 20;
+// A block that grows instead starts here and doubles, so a large input costs
+// a few copies instead of one copy per read.
+constexpr std::int64_t first_capacity = 102400;
 constexpr std::int64_t least_room = 100;
-// Enough to take one read step past the largest input, so that an input one
-// byte too large is seen as such instead of looking like a full buffer.
-constexpr std::int64_t largest_capacity = largest_size + read_step;
+// Enough to take one read past the largest input, so that an input one byte
+// too large is seen as such instead of looking like a full buffer.
+constexpr std::int64_t largest_capacity = largest_size + pipe_size;
 
-// The buffer doubles, so a large input costs a few copies instead of one
-// copy per read step.
 std::int64_t grown_capacity(std::int64_t capacity, std::int64_t total) {
   std::int64_t wanted = capacity * 2;
-  if (wanted < total + read_step) wanted = total + read_step;
+  if (wanted < total + first_capacity) wanted = total + first_capacity;
   return wanted < largest_capacity ? wanted : largest_capacity;
+}
+
+// The input's block and how much of it the reads may fill. Reserved, it is
+// filled in place and never moves; else it grows as the input arrives.
+struct input_block {
+  std::uint8_t* data;
+  std::int64_t capacity;
+  bool reserved;
+};
+
+void make_room(input_block& block, std::int64_t total) {
+  if (block.capacity - total >= (block.reserved ? pipe_size : least_room)) return;
+  if (block.reserved) {
+    block.capacity = std::min(block.capacity + fill_step, largest_capacity);
+    if (!fill_reserved_block(block.data, block.capacity)) fatal_error("Can not allocate the memory.");
+    return;
+  }
+  block.capacity = grown_capacity(block.capacity, total);
+  std::uint8_t* grown = grow_unfilled_block(block.data, block.capacity);
+  if (grown == nullptr) fatal_error("Can not allocate the memory.");
+  block.data = grown;
 }
 
 }  // namespace
@@ -36,28 +64,24 @@ input_window read_standard_input(std::int32_t start, const input_plan& plan, con
     return {mapped + skipped, static_cast<std::int32_t>(mapped_size - skipped)};
   }
   if (mapped_size > largest_size) fatal_error("The input data is too large (2 GiB or more).");
-  std::int64_t capacity = read_step;
-  // Reads fill the buffer, so nothing in it needs to be zero first.
-  std::uint8_t* data = alloc_unfilled_block(capacity);
-  if (data == nullptr) fatal_error("Can not allocate the memory.");
+  enlarge_input_pipe(pipe_size);
+  // Reads fill the block, so nothing in it needs to be zero first.
+  std::uint8_t* reserved = reserve_unfilled_block(largest_capacity);
+  input_block block{reserved, 0, reserved != nullptr};
 
   std::int64_t total = 0;
   for (;;) {
-    std::int64_t room = capacity - total;
+    make_room(block, total);
+    std::int64_t room = block.capacity - total;
     if (room > largest_size) room = largest_size;
-    const std::int32_t got = read_input(data + total, static_cast<std::int32_t>(room));
+    const std::int32_t got = read_input(block.data + total, static_cast<std::int32_t>(room));
     if (got == 0) break;
     // A failed read is not the end of the data: what arrived is not all there is.
     if (got < 0) fatal_error("Can not read the input data.");
     total += got;
     if (total > largest_size) fatal_error("The input data is too large (2 GiB or more).");
-    if (capacity - total < least_room) {
-      capacity = grown_capacity(capacity, total);
-      std::uint8_t* grown = grow_unfilled_block(data, capacity);
-      if (grown == nullptr) fatal_error("Can not allocate the memory.");
-      data = grown;
-    }
   }
+  std::uint8_t* data = block.data;
 
   if (total == 0) fatal_error("No data input.");
   if (start >= total) report_seek_error(total, start);

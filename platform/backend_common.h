@@ -29,6 +29,11 @@ void* system_take(std::int64_t bytes, std::int64_t& length);
 // as it was) when only a new allocation and a copy can do it.
 void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std::int64_t& length);
 void system_release(void* base, std::int64_t length);
+// Address space for at least bytes, set aside without memory behind it;
+// length tells how much. system_use then makes [from, to) of it usable,
+// false when memory is exhausted. system_release gives the whole back.
+void* system_reserve(std::int64_t bytes, std::int64_t& length);
+bool system_use(void* base, std::int64_t from, std::int64_t to);
 
 // Whether the exception being handled (inside a terminate handler) is memory
 // exhaustion: a failed allocation, or one too large to be made at all.

@@ -27,4 +27,10 @@ std::int32_t write_output(const std::uint8_t* data, std::int32_t count);
 // read failed.
 std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity);
 
+// Lets standard input's pipe hold up to bytes where the system allows (as
+// much of it as allowed), so that each read takes more at once. Nothing
+// where standard input is no pipe or the system refuses; the reads work
+// either way.
+void enlarge_input_pipe(std::int32_t bytes);
+
 }  // namespace vop

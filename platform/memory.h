@@ -21,6 +21,17 @@ std::uint8_t* realloc_block(std::uint8_t* block, std::int64_t size);
 std::uint8_t* alloc_unfilled_block(std::int64_t size);
 std::uint8_t* grow_unfilled_block(std::uint8_t* block, std::int64_t size);
 
+// A block for data that arrives a read at a time, up to a known most: the
+// address space for most bytes is set aside once, so the block never moves
+// or is copied, and memory is taken for it only as it fills. nullptr where
+// the system will not set that much aside (the caller grows a block
+// instead). Its bytes are unfilled, as above; free_block releases it.
+std::uint8_t* reserve_unfilled_block(std::int64_t most);
+
+// Makes the first size bytes of a reserved block usable (size at most its
+// most); false, the block as it was, when memory is exhausted.
+bool fill_reserved_block(std::uint8_t* block, std::int64_t size);
+
 void free_block(std::uint8_t* block);
 
 }  // namespace vop

@@ -91,6 +91,31 @@ std::uint8_t* alloc_unfilled_block(std::int64_t size) { return new_block(size, f
 
 std::uint8_t* grow_unfilled_block(std::uint8_t* block, std::int64_t size) { return resize(block, size, false); }
 
+// A reserved block's size is how much of it is usable so far, and what it
+// took is the whole reservation, so free_block gives all of it back. It is
+// never resized: past its size there is no memory yet, not zeros.
+std::uint8_t* reserve_unfilled_block(std::int64_t most) {
+  if (most <= 0 || most > largest_block) return nullptr;
+  std::int64_t taken = 0;
+  void* base = system_reserve(most + header_size, taken);
+  if (base == nullptr) return nullptr;
+  if (!system_use(base, 0, header_size)) {
+    system_release(base, taken);
+    return nullptr;
+  }
+  return block_at(base, 0, taken);
+}
+
+bool fill_reserved_block(std::uint8_t* block, std::int64_t size) {
+  block_header* header = header_of(block);
+  if (size <= header->size) return true;
+  if (size > header->taken - header_size || !system_use(header, header_size + header->size, header_size + size)) {
+    return false;
+  }
+  header->size = size;
+  return true;
+}
+
 void free_block(std::uint8_t* block) {
   if (block == nullptr) return;
   block_header* header = header_of(block);

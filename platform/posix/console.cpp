@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -67,6 +68,21 @@ std::int32_t write_output(const std::uint8_t* data, std::int32_t count) {
 std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {
   if (!console_taken) return 0;
   return static_cast<std::int32_t>(posix::read_once(STDIN_FILENO, buffer, capacity));
+}
+
+void enlarge_input_pipe(std::int32_t bytes) {
+#if VOP_HAVE_PIPE_SIZE
+  if (!console_taken) return;
+  const int held = sys.fcntl(STDIN_FILENO, F_GETPIPE_SZ, 0);
+  if (held < 0) return;
+  // Beyond the user's limit the system refuses; a smaller size may still
+  // be allowed.
+  for (std::int32_t size = bytes; size > held; size /= 2) {
+    if (sys.fcntl(STDIN_FILENO, F_SETPIPE_SZ, size) >= 0 || errno != EPERM) return;
+  }
+#else
+  static_cast<void>(bytes);
+#endif
 }
 
 }  // namespace vop

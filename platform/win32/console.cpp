@@ -91,4 +91,7 @@ std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {
   return static_cast<std::int32_t>(got);
 }
 
+// A pipe's size is fixed when it is made, by whoever made it.
+void enlarge_input_pipe(std::int32_t) {}
+
 }  // namespace vop

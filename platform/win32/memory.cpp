@@ -27,6 +27,8 @@ namespace {
 
 // The system hands out virtual memory in steps of this size.
 constexpr std::int64_t allocation_step = 64 * 1024;
+// ...and commits it a page at a time.
+constexpr std::int64_t page_step = 4096;
 
 std::int64_t rounded_up(std::int64_t bytes, std::int64_t step) { return (bytes + step - 1) / step * step; }
 
@@ -106,6 +108,20 @@ void* system_take(std::int64_t bytes, std::int64_t& length) {
 void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std::int64_t& length) {
   length = old_length;
   return bytes <= old_length ? base : nullptr;
+}
+
+// Reserved address space holds no memory until a part of it is committed,
+// which is all the system charges for; large pages cannot be had that way.
+void* system_reserve(std::int64_t bytes, std::int64_t& length) {
+  length = rounded_up(bytes, allocation_step);
+  return win32::sys.virtual_alloc(nullptr, static_cast<SIZE_T>(length), MEM_RESERVE, PAGE_NOACCESS);
+}
+
+bool system_use(void* base, std::int64_t from, std::int64_t to) {
+  const std::int64_t start = from / page_step * page_step;
+  const std::int64_t end = rounded_up(to, page_step);
+  return win32::sys.virtual_alloc(static_cast<std::uint8_t*>(base) + start, static_cast<SIZE_T>(end - start),
+                                  MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
 void system_release(void* base, std::int64_t) { VirtualFree(base, 0, MEM_RELEASE); }

@@ -304,15 +304,51 @@ TEST(SeamCases, Infiles) {
   for (const seam_case& c : cases) run_seam_case(c);
 }
 
+// Piped standard input is held in one reserved block, filled in place; where
+// the reservation is refused, it grows as before. The first mmap is the
+// reservation, the first mprotect makes its head usable and the second its
+// first stretch; fcntl #4 and #5 ask the pipe's size and enlarge it (the
+// three before are start-up's).
 TEST(SeamCases, StandardInput) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   std::string input;
   while (input.size() < 300 * 1024) input += "colour and more\n";
+  const scenario piped = with_input(named("standard_input"), input);
+  const std::string no_memory = "Can not allocate the memory.";
   const seam_case cases[] = {
-      {"the buffer cannot grow", with_input(named("standard_input"), input), "fail=realloc#1:ENOMEM",
-       "Can not allocate the memory."},
+      {"the reservation is refused: the block grows instead", piped, "fail=mmap#1:ENOMEM", ""},
+      {"the reservation's head cannot be used: the block grows instead", piped, "fail=mprotect#1:ENOMEM", ""},
+      {"no memory as the reserved block fills", piped, "fail=mprotect#2:ENOMEM", no_memory},
+      {"the grown block cannot grow", piped, "fail=mmap#1:ENOMEM;fail=realloc#1:ENOMEM", no_memory},
+      {"the pipe's size cannot be asked", piped, "fail=fcntl#4:EINVAL", ""},
+      {"the pipe may not be enlarged", piped, "fail=fcntl#5:EPERM", ""},
+      {"a read fails after some data", piped, "fail=read#2:EIO", "Can not read the input data."},
+      {"a read fails after some data, the block grown", piped, "fail=mmap#1:ENOMEM;fail=read#2:EIO",
+       "Can not read the input data."},
   };
   for (const seam_case& c : cases) run_seam_case(c);
+}
+
+// A large piped input costs one reservation, no growth and no copy; on the
+// Linux route the pipe is enlarged before the first read.
+TEST(SeamCases, PipedInputIsReadIntoOneReservation) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
+  std::string input;
+  while (input.size() < (std::size_t{5} << 20)) input += "colour and more\n";
+  const observed_run got = run_scenario(with_input(named("standard_input"), input), "", true);
+  ASSERT_EQ(got.run.exit_code, 0);
+  const auto& calls = got.calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "mmap"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "mremap"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "realloc"), 0);
+  const auto reservation = std::find(calls.begin(), calls.end(), "mmap");
+  const auto first_read = std::find(calls.begin(), calls.end(), "read");
+  ASSERT_TRUE(reservation < first_read);
+  const std::vector<std::string> before_reservation(calls.begin(), reservation);
+  const std::vector<std::string> enlarged = {"fcntl", "fcntl"};
+  const bool enlarges =
+      before_reservation.size() >= 2 && std::equal(enlarged.begin(), enlarged.end(), before_reservation.end() - 2);
+  EXPECT_EQ(enlarges, !on_portable_posix_route());
 }
 
 // The same roads through the Windows build. The first CreateFileA opens the
