@@ -28,8 +28,9 @@ std::uint8_t* grow_unfilled_block(std::uint8_t* block, std::int64_t size);
 // instead). Its bytes are unfilled, as above; free_block releases it.
 std::uint8_t* reserve_unfilled_block(std::int64_t most);
 
-// Makes the first size bytes of a reserved block usable (size at most its
-// most); false, the block as it was, when memory is exhausted.
+// Makes the first size bytes of a reserved block usable; false, the block as
+// it was, when memory is exhausted or size is past what was set aside (its
+// most, or a little more where the system rounds it up).
 bool fill_reserved_block(std::uint8_t* block, std::int64_t size);
 
 void free_block(std::uint8_t* block);

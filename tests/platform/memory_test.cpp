@@ -88,6 +88,33 @@ TEST(MemoryBlocks, UnfilledBlocksKeepTheirContentAsTheyGrow) {
   EXPECT_EQ(alloc_unfilled_block(std::int64_t{1} << 60), nullptr);
 }
 
+// The block standard input is read into: as large as the largest input,
+// used a part at a time, and never moved, so what was written stays where
+// it was.
+TEST(MemoryBlocks, ReservedBlocksFillInPlace) {
+  const std::int64_t most = (std::int64_t{2} << 30) + (1 << 20);
+  std::uint8_t* block = reserve_unfilled_block(most);
+  ASSERT_NE(block, nullptr);
+  std::int64_t used = 0;
+  for (const std::int64_t size : {std::int64_t{1}, std::int64_t{5000}, std::int64_t{3} << 20, std::int64_t{11} << 20}) {
+    ASSERT_TRUE(fill_reserved_block(block, size)) << size;
+    for (std::int64_t i = used; i < size; ++i) block[i] = static_cast<std::uint8_t>(i % 253);
+    used = size;
+  }
+  // Asking for what is already usable changes nothing.
+  ASSERT_TRUE(fill_reserved_block(block, 100));
+  for (std::int64_t i = 0; i < used; i += 4093) ASSERT_EQ(block[i], static_cast<std::uint8_t>(i % 253)) << i;
+  // The system may set aside a little more than asked, not megabytes more.
+  EXPECT_FALSE(fill_reserved_block(block, most + (std::int64_t{8} << 20)));
+  ASSERT_TRUE(fill_reserved_block(block, most));
+  block[most - 1] = 9;
+  EXPECT_EQ(block[most - 1], 9);
+  free_block(block);
+  EXPECT_EQ(reserve_unfilled_block(0), nullptr);
+  EXPECT_EQ(reserve_unfilled_block(-1), nullptr);
+  EXPECT_EQ(reserve_unfilled_block(std::int64_t{1} << 60), nullptr);
+}
+
 TEST(MemoryBlocks, FailedResizeLeavesTheOldBlock) {
   std::uint8_t* block = alloc_block(16);
   ASSERT_NE(block, nullptr);
