@@ -167,6 +167,12 @@ TEST(StandardInput, ArrivesWholeAndInOrder) {
                       .feed(big)
                       .prints(seek_report("350000", "350000"))
                       .exits(1));
+  // Past the part of the input's block that is usable from the start.
+  const std::string larger = varied_text(9000000);
+  cases.push_back(call("several stretches of the block", {"-s", "-s", "#", "+"}).feed(larger).prints(larger));
+  cases.push_back(call("a window past the first stretch", {"-S", "8388000", "-l", "1000", "-s", "-s", "#", "+"})
+                      .feed(larger)
+                      .prints(larger.substr(8388000, 1000)));
   run_cases(cases);
 }
 
