@@ -12,8 +12,10 @@ namespace vop {
 namespace {
 
 // Standard input's pipe is enlarged to this where the system allows, and a
-// read asks for at least this much, so a pipe is emptied in one read.
-constexpr std::int32_t pipe_size = 1 << 20;
+// read asks for at least this much, so a pipe is emptied in one read. Larger
+// pipes measured no faster on two CPUs and slower on one, where the pipe's
+// pages stay in the cache only while they are few.
+constexpr std::int32_t pipe_size = 256 * 1024;
 // A reserved block is made usable this far ahead of the reads: few calls,
 // and never much more memory than the input itself.
 constexpr std::int64_t fill_step = std::int64_t{8} << 20;
