@@ -91,9 +91,11 @@ void* system_reserve(std::int64_t bytes, std::int64_t& length) {
   return base;
 }
 
+// Made usable in whole huge pages: a huge page only part of which may be
+// written is filled with small pages, and stays so once it is whole.
 bool system_use(void* base, std::int64_t from, std::int64_t to) {
   const std::int64_t start = from / page * page;
-  const std::int64_t end = (to + page - 1) / page * page;
+  const std::int64_t end = whole_huge_pages(to);
   auto* at = static_cast<std::uint8_t*>(base) + start;
   return sys.mprotect(at, static_cast<std::size_t>(end - start), PROT_READ | PROT_WRITE) == 0;
 }
