@@ -29,11 +29,10 @@ void ask_for_huge_pages(void* at, std::int64_t length) {
 
 // length bytes of anonymous memory starting on a huge page boundary, or
 // nullptr.
-void* aligned_mapping(std::int64_t length, int protection, int extra_flags) {
+void* aligned_mapping(std::int64_t length, int protection) {
   // One huge page more than needed, so that an aligned start can be cut out.
   const std::int64_t reserved = length + huge_page;
-  void* raw = sys.mmap(nullptr, static_cast<std::size_t>(reserved), protection,
-                       MAP_PRIVATE | MAP_ANONYMOUS | extra_flags, -1, 0);
+  void* raw = sys.mmap(nullptr, static_cast<std::size_t>(reserved), protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto raw_at = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = (raw_at + huge_page - 1) / huge_page * huge_page;
@@ -56,7 +55,7 @@ void pool_release(void* base) { std::free(base); }
 
 void* system_take(std::int64_t bytes, std::int64_t& length) {
   length = whole_huge_pages(bytes);
-  void* base = aligned_mapping(length, PROT_READ | PROT_WRITE, 0);
+  void* base = aligned_mapping(length, PROT_READ | PROT_WRITE);
   if (base != nullptr) ask_for_huge_pages(base, length);
   return base;
 }
@@ -82,7 +81,7 @@ void* system_resize(void* base, std::int64_t old_length, std::int64_t bytes, std
 // costs nothing where the system keeps strict account too.
 void* system_reserve(std::int64_t bytes, std::int64_t& length) {
   length = whole_huge_pages(bytes);
-  void* base = aligned_mapping(length, PROT_NONE, MAP_NORESERVE);
+  void* base = aligned_mapping(length, PROT_NONE);
   // A small input stays on small pages: a huge one would be cleared whole
   // for a few bytes.
   if (base != nullptr && length > huge_page) {
