@@ -3,7 +3,7 @@
 # the portable route cannot quietly take a Linux call again.
 #   cmake -DPROGRAM=path/to/vop -DNM=path/to/nm -P check_portable_calls.cmake
 cmake_minimum_required(VERSION 3.25)
-set(linux_only_calls fallocate fallocate64 renameat2 mremap)
+set(linux_only_calls fallocate fallocate64 renameat2 mremap sched_getaffinity __sched_cpucount)
 
 execute_process(COMMAND ${NM} -D --undefined-only ${PROGRAM} OUTPUT_VARIABLE imports RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -70,5 +70,12 @@ vop_check_posix_feature(VOP_HAVE_POSIX_FALLOCATE POSIX [=[
 int main() { return posix_fallocate(0, 0, 1); }
 ]=])
 
+# Linux: the CPUs this process may run on, fewer than the system's when the
+# run is pinned.
+vop_check_posix_feature(VOP_HAVE_SCHED_GETAFFINITY LINUX [=[
+#include <sched.h>
+int main() { cpu_set_t set; return sched_getaffinity(0, sizeof set, &set) + CPU_COUNT(&set); }
+]=])
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/posix_features.h.in ${PROJECT_BINARY_DIR}/generated/posix/posix_features.h
                @ONLY)

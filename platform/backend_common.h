@@ -39,4 +39,18 @@ bool system_use(void* base, std::int64_t from, std::int64_t to);
 // exhaustion: a failed allocation, or one too large to be made at all.
 bool uncaught_exception_is_memory_exhaustion();
 
+// The thread of the piece writer (piece_writer.cpp), from each backend: one
+// lock with one condition to wait on, and the thread itself, started with
+// the console events and termination signals kept off it.
+void writer_lock();
+void writer_unlock();
+// Waits, with the lock released meanwhile, until writer_wake_all is called.
+void writer_wait();
+void writer_wake_all();
+bool writer_start(void (*body)());
+void writer_join();
+// Writes one piece on the writer's thread: where a handler on another thread
+// may put the outfile back, through what keeps it from doing so mid-write.
+bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::uint8_t* piece, std::int64_t length);
+
 }  // namespace vop

@@ -83,6 +83,11 @@ write_outcome open_outfile(const std::string& name, outfile_mode mode, std::int6
 // made. More bytes than announced (when announced) is a failure.
 write_outcome write_outfile(const std::uint8_t* data, std::int64_t count);
 
+// The same for the piece writer's thread (platform/piece_writer.h): a failed
+// piece leaves the outfile as it stands, and the thread that opened it gives
+// it up (abandon_outfile) once the writer has stopped. False on failure.
+bool write_outfile_piece(const std::uint8_t* data, std::int64_t count);
+
 // After the last piece: the complete output in place under the outfile's
 // name. Fewer bytes than announced is a failure, and the outfile is back as
 // it was.

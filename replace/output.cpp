@@ -9,9 +9,11 @@
 #include "platform/input_map.h"
 #include "platform/memory.h"
 #include "platform/outfiles.h"
+#include "platform/piece_writer.h"
 #include "platform/process.h"
 #include "replace/core.h"
 #include "replace/passes.h"
+#include "replace/run_plan.h"
 #include "replace/search.h"
 
 namespace vop {
@@ -57,27 +59,77 @@ std::uint8_t* piece_buffer(std::int64_t piece_size) {
   return buffer;
 }
 
+// The buffers the output's pieces are built in: one, written from between
+// the pass's pieces, or two, where the piece writer writes each piece on a
+// second thread while the pass fills the other. The second is wanted only
+// where it helps (the plan's writes_beside_pass) and only taken when it can
+// be had, memory and thread alike; without it the run is as it would be on
+// one CPU.
+struct output_pieces {
+  std::int64_t piece_size = 0;
+  std::uint8_t* buffers[2] = {nullptr, nullptr};
+  bool beside = false;  // the piece writer is writing them
+};
+
+output_pieces ready_pieces(const stream_job& job) {
+  output_pieces pieces;
+  pieces.piece_size = piece_size_for(job);
+  pieces.buffers[0] = piece_buffer(pieces.piece_size);
+  if (writes_beside_pass(job.data_length, usable_cpu_count()))
+    pieces.buffers[1] = alloc_block(pieces.piece_size + piece_slack);
+  return pieces;
+}
+
+void write_beside_with(output_pieces& pieces, piece_write write) {
+  pieces.beside = pieces.buffers[1] != nullptr && start_piece_writer(write);
+}
+
+// Hands the piece to the piece writer and gives the pass the other buffer,
+// which the writer is done with by then; nullptr once a piece has failed.
+std::uint8_t* hand_on_beside(const output_pieces& pieces, std::uint8_t* piece, std::int64_t length) {
+  if (!hand_to_piece_writer(piece, length)) return nullptr;
+  return piece == pieces.buffers[0] ? pieces.buffers[1] : pieces.buffers[0];
+}
+
+// Waits for the piece writer to write what it has and stop, then lets the
+// buffers go: false when a piece it had could not be written.
+bool finish_pieces(output_pieces& pieces) {
+  const bool written = !pieces.beside || stop_piece_writer();
+  pieces.beside = false;
+  for (std::uint8_t*& buffer : pieces.buffers) {
+    if (buffer != nullptr) free_block(buffer);
+    buffer = nullptr;
+  }
+  return written;
+}
+
 // Where the pieces of standard output go. The console is taken with the
 // first piece: an empty output writes nothing, so it is not even taken.
 struct console_sink {
+  const output_pieces* pieces = nullptr;
   bool taken = false;
 };
 
-bool to_console(void* context, const std::uint8_t* piece, std::int64_t length) {
+bool write_console_piece(const std::uint8_t* piece, std::int64_t length) {
+  return write_output(piece, static_cast<std::int32_t>(length)) == length;
+}
+
+std::uint8_t* to_console(void* context, std::uint8_t* piece, std::int64_t length) {
   auto& console = *static_cast<console_sink*>(context);
   if (!console.taken) {
     open_console();
     console.taken = true;
   }
-  return write_output(piece, static_cast<std::int32_t>(length)) == length;
+  if (console.pieces->beside) return hand_on_beside(*console.pieces, piece, length);
+  return write_console_piece(piece, length) ? piece : nullptr;
 }
 
 std::int64_t write_to_standard_output(const stream_job& job) {
-  const std::int64_t piece_size = piece_size_for(job);
-  std::uint8_t* buffer = piece_buffer(piece_size);
-  console_sink console;
-  const std::int64_t count = stream_replace(job, buffer, piece_size, piece_sink{to_console, &console});
-  free_block(buffer);
+  output_pieces pieces = ready_pieces(job);
+  write_beside_with(pieces, write_console_piece);
+  console_sink console{&pieces};
+  std::int64_t count = stream_replace(job, pieces.buffers[0], pieces.piece_size, piece_sink{to_console, &console});
+  if (!finish_pieces(pieces)) count = -1;
   if (console.taken) close_console();
   // The reports would claim a run whose output never arrived.
   if (count < 0) fatal_error("Can not write the output data.");
@@ -88,13 +140,15 @@ std::int64_t write_to_standard_output(const stream_job& job) {
 // Where the pieces of the outfile go, and why the last one could not be
 // written; the outfile is then back as it was.
 struct outfile_sink {
+  const output_pieces* pieces = nullptr;
   write_outcome outcome = write_outcome::written;
 };
 
-bool to_outfile(void* context, const std::uint8_t* piece, std::int64_t length) {
+std::uint8_t* to_outfile(void* context, std::uint8_t* piece, std::int64_t length) {
   auto& outfile = *static_cast<outfile_sink*>(context);
+  if (outfile.pieces->beside) return hand_on_beside(*outfile.pieces, piece, length);
   outfile.outcome = write_outfile(piece, length);
-  return outfile.outcome == write_outcome::written;
+  return outfile.outcome == write_outcome::written ? piece : nullptr;
 }
 
 bool holds_zero_byte(const stream_job& job) {
@@ -102,8 +156,7 @@ bool holds_zero_byte(const stream_job& job) {
 }
 
 std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const outfile_description& outfile) {
-  const std::int64_t piece_size = piece_size_for(job);
-  std::uint8_t* buffer = piece_buffer(piece_size);
+  output_pieces pieces = ready_pieces(job);
   write_outcome opened = open_outfile(outfile, output_length);
   if (opened == write_outcome::length_needed) {
     // The plan counts first for an outfile it knows to be written where it
@@ -112,7 +165,7 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
     // message: the outfile is opened again, now for its exact length.
     const data_survey survey = survey_data(job, job.test_for_zero, kept_positions{});
     if (survey.zero_byte) {
-      free_block(buffer);
+      finish_pieces(pieces);
       refuse_zero_bytes();
     }
     job.test_for_zero = false;
@@ -125,16 +178,24 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
   if (job.test_for_zero && (opened != write_outcome::written || !outfile_hidden())) {
     if (holds_zero_byte(job)) {
       if (opened == write_outcome::written) abandon_outfile();
-      free_block(buffer);
+      finish_pieces(pieces);
       refuse_zero_bytes();
     }
     job.test_for_zero = false;
   }
-  if (opened != write_outcome::written) free_block(buffer);
+  if (opened != write_outcome::written) finish_pieces(pieces);
   end_with(opened, outfile.name);
-  outfile_sink sink;
-  const std::int64_t count = stream_replace(job, buffer, piece_size, piece_sink{to_outfile, &sink});
-  free_block(buffer);
+  write_beside_with(pieces, write_outfile_piece);
+  outfile_sink sink{&pieces};
+  std::int64_t count = stream_replace(job, pieces.buffers[0], pieces.piece_size, piece_sink{to_outfile, &sink});
+  // A piece the writer could not write leaves the outfile to this thread to
+  // give up, now that the writer has stopped; that failure came first, before
+  // anything the pass met beyond that piece.
+  if (!finish_pieces(pieces)) {
+    abandon_outfile();
+    sink.outcome = write_outcome::cannot_write;
+    count = -1;
+  }
   if (count == zero_byte_met) {
     abandon_outfile();
     refuse_zero_bytes();

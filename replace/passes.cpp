@@ -40,9 +40,14 @@ struct piece_target {
   std::int64_t written = 0;
   bool failed = false;
 
-  // Hands on the first fill bytes of the buffer; it is then empty.
+  // Hands on the first fill bytes of the buffer; the buffer the sink gives
+  // back is then the one to fill, empty.
   void hand_on(std::int64_t fill) {
-    if (!failed && !sink(buffer, fill)) failed = true;
+    if (!failed) {
+      std::uint8_t* next = sink(buffer, fill);
+      failed = next == nullptr;
+      if (next != nullptr) buffer = next;
+    }
     written += fill;
   }
 
@@ -151,7 +156,7 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
   const std::uint8_t* replacement = short_replacement ? padded : job.replace;
   const std::int64_t replacement_readable = short_replacement ? stepped_limit : replace_length;
 
-  std::uint8_t* const buffer = out.buffer;
+  std::uint8_t* buffer = out.buffer;
   const std::int64_t room = out.room;
   const std::int64_t piece_size = out.piece_size;
   std::int64_t fill = 0;
@@ -164,10 +169,12 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
       fill += count;
       if (fill >= piece_size) {
         out.hand_on(fill);
+        buffer = out.buffer;
         fill = 0;
       }
     } else {
       fill = out.put_long(fill, from, count);
+      buffer = out.buffer;
     }
   };
 
@@ -196,6 +203,7 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
       fill += done.produced;
       if (fill >= piece_size) {
         out.hand_on(fill);
+        buffer = out.buffer;
         fill = 0;
         if (out.failed) return -1;
       }
@@ -259,7 +267,8 @@ std::int64_t overwrite(const stream_job& job, std::uint8_t* buffer, std::int64_t
         if (part < length) carried = part;
       }
     }
-    if (!sink(buffer, end - start)) return -1;
+    buffer = sink(buffer, end - start);
+    if (buffer == nullptr) return -1;
     start = end;
   }
   return count;
@@ -279,13 +288,14 @@ std::int64_t translate(const stream_job& job, std::uint8_t* buffer, std::int64_t
       count += translate_bytes_wide(plan, job.data + from, n, buffer + (from - start), job.replace[0]);
       from += n;
     }
-    if (!sink(buffer, end - start)) return -1;
+    buffer = sink(buffer, end - start);
+    if (buffer == nullptr) return -1;
     start = end;
   }
   return count;
 }
 
-bool keep_every_piece(void*, const std::uint8_t*, std::int64_t) { return true; }
+std::uint8_t* keep_every_piece(void*, std::uint8_t* piece, std::int64_t) { return piece; }
 constexpr piece_sink keep_piece{keep_every_piece, nullptr};
 
 }  // namespace

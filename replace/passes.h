@@ -11,13 +11,16 @@
 
 namespace vop {
 
-// Takes the next piece of the output; false stops the pass (the piece could
-// not be written). context is handed to take with every piece.
+// Takes the next piece of the output, at the front of the buffer the pass
+// fills, and answers with the buffer to fill next: the same one, or another
+// of the same size while this one is still being written; nullptr stops the
+// pass (the piece could not be written). context is handed to take with
+// every piece.
 struct piece_sink {
-  bool (*take)(void* context, const std::uint8_t* piece, std::int64_t length) = nullptr;
+  std::uint8_t* (*take)(void* context, std::uint8_t* piece, std::int64_t length) = nullptr;
   void* context = nullptr;
 
-  bool operator()(const std::uint8_t* piece, std::int64_t length) const { return take(context, piece, length); }
+  std::uint8_t* operator()(std::uint8_t* piece, std::int64_t length) const { return take(context, piece, length); }
 };
 
 // The ways the pass builds the output.

@@ -69,4 +69,12 @@ run_plan plan_run(const run_facts& facts) {
   return plan;
 }
 
+// Below a few pieces the pass is ahead of the writer by little, and the
+// thread costs more than it saves.
+constexpr std::int64_t shortest_data_written_beside = 4 * 1000 * 1000;
+
+bool writes_beside_pass(std::int64_t data_length, int usable_cpus) {
+  return usable_cpus >= 2 && data_length >= shortest_data_written_beside;
+}
+
 }  // namespace vop

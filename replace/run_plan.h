@@ -63,4 +63,11 @@ struct run_plan {
 
 run_plan plan_run(const run_facts& facts);
 
+// Whether the output's pieces of a run over data_length bytes are written by
+// a second thread while the pass fills the next one: only where the process
+// may run on two CPUs or more (on one the thread would only take turns with
+// the pass), and for data long enough that the writes it takes over are
+// worth the thread.
+bool writes_beside_pass(std::int64_t data_length, int usable_cpus);
+
 }  // namespace vop

@@ -83,6 +83,16 @@ void undo_unfinished_outfile();
 // Forgets any record of an unfinished outfile (start-up).
 void forget_unfinished_outfile();
 
+// Keeps the piece writer (platform/piece_writer.h) from the system for good,
+// once a write it is inside has returned; async-signal-safe. The undo of the
+// unfinished outfile passes it first, so the writer never adds to an outfile
+// that has been put back.
+void close_writer_gate();
+
+// The CPU count the program built for the fault-injection tests was told to
+// assume (its fault plan's writer item), or 0 to ask the system.
+extern int told_cpu_count;
+
 // Puts back the fault handling that was in force before the crash handler
 // was installed.
 void restore_fault_handling();

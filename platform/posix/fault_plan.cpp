@@ -14,16 +14,28 @@
 //   pause=N:PATH  before the Nth call the program opens PATH (a named pipe)
 //                 for reading and waits until its writer closes it;
 //   after=N:PATH  the same wait once the Nth call has returned, before the
-//                 program sees its result.
+//                 program sees its result;
+//   threads=PATH  each call made by another thread than the one that started
+//                 the program (the piece writer's) appends its name to PATH
+//                 as well;
+//   writer=on     the program takes itself to run on two CPUs, so that a long
+//                 enough output is written by the piece writer; writer=off
+//                 takes it to run on one, so that it never is.
 //
 // N may also be NAME#K, the Kth call of that name ("write#64"), and either
 // may be a range, "K..L", for every call from the Kth to the Lth.
 //
 // The plan's own reads and writes go straight to the system, uncounted.
+// Both threads make calls: the counting is done under a lock that neither
+// waits inside nor is interrupted in (every signal is held meanwhile), so a
+// signal handler's own calls count too; a pause waits outside it.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +44,7 @@
 
 #include "platform/fault_plan_route.h"
 #include "platform/fault_plan_steps.h"
+#include "platform/posix/backend.h"
 #include "platform/posix/system_calls.h"
 
 namespace vop::posix {
@@ -98,17 +111,48 @@ int pause_count = 0;
 planned_step pauses_after[most_steps];
 int pause_after_count = 0;
 int log_fd = -1;
+int thread_log_fd = -1;
+pthread_t first_thread;
 unsigned long calls_made = 0;
+// The number of the call each thread made last, for its waits after it.
+thread_local unsigned long this_call = 0;
 
-void append_to_log(const char* name) {
-  if (log_fd < 0) return;
+std::atomic_flag plan_busy = ATOMIC_FLAG_INIT;
+
+class plan_lock {
+ public:
+  plan_lock() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+    while (plan_busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~plan_lock() {
+    plan_busy.clear(std::memory_order_release);
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  plan_lock(const plan_lock&) = delete;
+  plan_lock& operator=(const plan_lock&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+void append_line(int fd, const char* name) {
+  if (fd < 0) return;
   char line[64];
   const std::size_t length = std::strlen(name);
   std::memcpy(line, name, length);
   line[length] = '\n';
   // The log is only read once the run has ended; a lost line shows as a
   // count that does not match.
-  static_cast<void>(::write(log_fd, line, length + 1));
+  static_cast<void>(::write(fd, line, length + 1));
+}
+
+void append_to_log(const char* name) {
+  append_line(log_fd, name);
+  if (!pthread_equal(pthread_self(), first_thread)) append_line(thread_log_fd, name);
 }
 
 void wait_at(const char* pipe_path) {
@@ -122,24 +166,36 @@ void wait_at(const char* pipe_path) {
 
 // Counts the call; the errno it is to fail with, short_transfer, or 0.
 int fault_for_next_call(const char* name) {
-  ++calls_made;
-  append_to_log(name);
-  for (int i = 0; i < pause_count; ++i) {
-    if (step_reached(pauses[i].call, calls_made, name)) wait_at(pauses[i].pipe_path);
-  }
+  const char* pause_at[most_steps];
+  int pauses_due = 0;
   int error = 0;
-  for (int i = 0; i < failure_count; ++i) {
-    if (step_reached(failures[i].call, calls_made, name)) error = failures[i].error;
+  {
+    const plan_lock counting;
+    this_call = ++calls_made;
+    append_to_log(name);
+    for (int i = 0; i < pause_count; ++i) {
+      if (step_reached(pauses[i].call, this_call, name)) pause_at[pauses_due++] = pauses[i].pipe_path;
+    }
+    for (int i = 0; i < failure_count; ++i) {
+      if (step_reached(failures[i].call, this_call, name)) error = failures[i].error;
+    }
   }
+  for (int i = 0; i < pauses_due; ++i) wait_at(pause_at[i]);
   return error;
 }
 
 // The waits after the call now returned; errno stays as the call left it.
 void wait_after_call(const char* name) {
   const int error = errno;
-  for (int i = 0; i < pause_after_count; ++i) {
-    if (step_reached(pauses_after[i].call, calls_made, name)) wait_at(pauses_after[i].pipe_path);
+  const char* pause_at[most_steps];
+  int pauses_due = 0;
+  {
+    const plan_lock counting;
+    for (int i = 0; i < pause_after_count; ++i) {
+      if (step_reached(pauses_after[i].call, this_call, name)) pause_at[pauses_due++] = pauses_after[i].pipe_path;
+    }
   }
+  for (int i = 0; i < pauses_due; ++i) wait_at(pause_at[i]);
   errno = error;
 }
 
@@ -232,11 +288,12 @@ int error_by_name(const std::string& name) {
 
 // The log stays clear of the standard descriptors, which start-up may still
 // have to reopen.
-void open_log(const std::string& path) {
+int open_log(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  log_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 100);
+  if (fd < 0) return -1;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 100);
   ::close(fd);
+  return moved;
 }
 
 void take_pause(const std::string& value, planned_step* list, int& count) {
@@ -252,7 +309,11 @@ void take_item(const std::string& key, const std::string& value) {
   planned_step step;
   std::string text;
   if (key == "log") {
-    open_log(value);
+    log_fd = open_log(value);
+  } else if (key == "threads") {
+    thread_log_fd = open_log(value);
+  } else if (key == "writer") {
+    told_cpu_count = value == "on" ? 2 : 1;
   } else if (key == "fail" && failure_count < most_steps && split_step(value, step.call, text)) {
     step.error = error_by_name(text);
     failures[failure_count++] = step;
@@ -268,6 +329,7 @@ void take_item(const std::string& key, const std::string& value) {
 void start_fault_plan() {
   const char* plan = std::getenv("VOP_FAULT_PLAN");
   if (plan == nullptr || *plan == '\0') return;
+  first_thread = pthread_self();
   for_each_plan_item(plan, take_item);
   route_every_call();
 }

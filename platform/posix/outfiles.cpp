@@ -728,8 +728,8 @@ write_outcome open_outfile(const outfile_description& outfile, std::int64_t leng
   return outfile.mode == outfile_mode::append ? open_append() : open_replacement(outfile.through_link);
 }
 
-write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
-  if (out.way == route::none) return write_outcome::cannot_write;
+bool write_outfile_piece(const std::uint8_t* data, std::int64_t count) {
+  if (out.way == route::none) return false;
   // More than was announced would break the space secured and the undo.
   const bool fits = count >= 0 && (out.expected == length_unknown || count <= out.expected - out.written);
   bool complete = fits;
@@ -740,8 +740,13 @@ write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
       complete = posix::write_fully(out.fd, data, count) == count;
     }
   }
-  if (!complete) return give_up_outfile();
-  out.written += count;
+  if (complete) out.written += count;
+  return complete;
+}
+
+write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
+  if (out.way == route::none) return write_outcome::cannot_write;
+  if (!write_outfile_piece(data, count)) return give_up_outfile();
   return write_outcome::written;
 }
 

@@ -167,6 +167,7 @@ const char* recorded_name() { return unfinished.path; }
 off_t recorded_former_length() { return unfinished.former_length; }
 
 void undo_unfinished_outfile() {
+  if (unfinished.kind != undo_nothing) close_writer_gate();
   undo_step();
   unfinished.kind = undo_nothing;
 }

@@ -583,6 +583,14 @@ write_outcome commit_direct() {
   return write_outcome::written;
 }
 
+// The piece written, not more than was announced; nothing is given up here.
+bool put_piece(const std::uint8_t* data, std::int64_t count) {
+  if (count < 0 || count > current.length - current.written) return false;
+  if (!wrote_everything(current.handle, data, count)) return false;
+  current.written += count;
+  return true;
+}
+
 }  // namespace
 
 void start_outfile_guard() {
@@ -640,10 +648,16 @@ write_outcome open_outfile(const outfile_description& outfile, std::int64_t leng
 write_outcome write_outfile(const std::uint8_t* data, std::int64_t count) {
   win32::guarded_step step;
   if (current.way == route::none) return write_outcome::cannot_write;
-  if (count < 0 || count > current.length - current.written) return win32::fail(write_outcome::cannot_write);
-  if (!win32::wrote_everything(current.handle, data, count)) return win32::fail(write_outcome::cannot_write);
-  current.written += count;
+  if (!win32::put_piece(data, count)) return win32::fail(write_outcome::cannot_write);
   return write_outcome::written;
+}
+
+// The guard keeps the console-event thread from putting the outfile back
+// while the writer's thread is inside this write, and the writer from
+// starting another once it has.
+bool write_outfile_piece(const std::uint8_t* data, std::int64_t count) {
+  win32::guarded_step step;
+  return current.way != route::none && win32::put_piece(data, count);
 }
 
 write_outcome close_outfile() {

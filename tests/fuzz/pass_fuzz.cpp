@@ -45,18 +45,27 @@ struct receiver_state {
   std::int64_t largest_piece = 0;
   bool failed = false;
   std::string fault;
+  // The pass fills one of two buffers and is handed the other after each
+  // piece, as by a writer that still holds the piece; the one handed over is
+  // spoilt, so bytes the pass left in it, or wrote to it after, show.
+  std::vector<std::uint8_t> buffers[2];
+  std::uint8_t* given = nullptr;
 } receiver;
 
-bool take_piece(void*, const std::uint8_t* piece, std::int64_t length) {
+std::uint8_t* take_piece(void*, std::uint8_t* piece, std::int64_t length) {
   if (receiver.failed) receiver.fault = "a piece after the receiver failed";
   if (length <= 0 || length > receiver.largest_piece)
     receiver.fault = "a piece of " + std::to_string(length) + " bytes";
+  if (piece != receiver.given) receiver.fault = "a piece outside the buffer the pass was given";
   if (receiver.pieces++ == receiver.failing_piece) {
     receiver.failed = true;
-    return false;
+    return nullptr;
   }
   receiver.taken.append(reinterpret_cast<const char*>(piece), static_cast<std::size_t>(length));
-  return true;
+  auto& next = receiver.buffers[piece == receiver.buffers[0].data() ? 1 : 0];
+  std::fill(next.begin(), next.end(), std::uint8_t{0xEE});
+  receiver.given = next.data();
+  return receiver.given;
 }
 
 // The program's side: what a run does between the operands and the end of
@@ -105,12 +114,13 @@ pass_result program_pass(const std::vector<std::uint8_t>& data, std::int32_t win
       if (how.keeping == 1) job.packed = &packed;
     }
   }
-  // Exactly the room the pass may use, so that a write past it is caught.
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(how.piece_size + vop::piece_slack));
   receiver = receiver_state{};
+  // Exactly the room the pass may use, so that a write past it is caught.
+  for (auto& buffer : receiver.buffers) buffer.resize(static_cast<std::size_t>(how.piece_size + vop::piece_slack));
+  receiver.given = receiver.buffers[0].data();
   receiver.failing_piece = how.failing_piece;
   receiver.largest_piece = how.piece_size + vop::piece_slack;
-  result.count = vop::stream_replace(job, buffer.data(), how.piece_size, vop::piece_sink{take_piece, nullptr});
+  result.count = vop::stream_replace(job, receiver.given, how.piece_size, vop::piece_sink{take_piece, nullptr});
   if (!receiver.fault.empty()) fuzz::diverged(receiver.fault);
   result.output = receiver.taken;
   return result;

@@ -1,0 +1,64 @@
+// The piece writer's thread on Win32, and the CPU count. The console-event
+// handler runs on a thread of the system's; what keeps it from putting the
+// outfile back while the writer is inside a write, and the writer from
+// starting another after, is the outfile's own guard, which every write to
+// the outfile takes (outfiles.cpp). Console events are never handled on the
+// writer's thread.
+#include "platform/piece_writer.h"
+
+#include <windows.h>
+
+#include <bit>
+
+#include "platform/backend_common.h"
+
+namespace vop {
+namespace {
+
+HANDLE thread = nullptr;
+CRITICAL_SECTION lock;
+bool lock_made = false;
+CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+void (*thread_body)() = nullptr;
+
+DWORD WINAPI run_writer(void*) {
+  thread_body();
+  return 0;
+}
+
+}  // namespace
+
+void writer_lock() { EnterCriticalSection(&lock); }
+void writer_unlock() { LeaveCriticalSection(&lock); }
+void writer_wait() { SleepConditionVariableCS(&changed, &lock, INFINITE); }
+void writer_wake_all() { WakeAllConditionVariable(&changed); }
+
+bool writer_start(void (*body)()) {
+  if (!lock_made) {
+    InitializeCriticalSection(&lock);
+    lock_made = true;
+  }
+  thread_body = body;
+  thread = CreateThread(nullptr, 0, run_writer, nullptr, 0, nullptr);
+  return thread != nullptr;
+}
+
+void writer_join() {
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  thread = nullptr;
+}
+
+bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::uint8_t* piece, std::int64_t length) {
+  return write(piece, length);
+}
+
+int usable_cpu_count() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  const int count = std::popcount(static_cast<unsigned long long>(process));
+  return count > 0 ? count : 1;
+}
+
+}  // namespace vop
