@@ -47,6 +47,9 @@ void writer_unlock();
 // Waits, with the lock released meanwhile, until writer_wake_all is called.
 void writer_wait();
 void writer_wake_all();
+// A hint to the processor that this thread is spinning on a value another
+// thread is to change.
+void writer_relax();
 bool writer_start(void (*body)());
 void writer_join();
 // Writes one piece on the writer's thread: where a handler on another thread

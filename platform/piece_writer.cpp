@@ -1,7 +1,14 @@
 // The piece writer, over the thread each backend gives it. The pieces pass
 // through one slot: the pass hands a piece once the writer has finished the
 // one before, so the pass fills one buffer while the writer writes the other.
+//
+// Each side waits for the other once per piece. Putting a thread to sleep and
+// waking it again costs tens of microseconds on some systems (virtual
+// machines most of all), as much as the pass saves on a piece, so a side
+// that has to wait first spins for a while, and only then sleeps.
 #include "platform/piece_writer.h"
+
+#include <atomic>
 
 #include "platform/backend_common.h"
 
@@ -10,72 +17,87 @@ namespace {
 
 struct writer_state {
   piece_write write = nullptr;
-  const std::uint8_t* piece = nullptr;  // the piece waiting in the slot
+  // The piece in the slot, valid once handed has counted it.
+  const std::uint8_t* piece = nullptr;
   std::int64_t length = 0;
-  bool waiting = false;  // a piece is in the slot
-  bool writing = false;  // the writer has taken one and is not done with it
-  bool failed = false;
-  bool stopping = false;
+  std::atomic<std::uint64_t> handed{0};  // pieces handed so far
+  std::atomic<std::uint64_t> done{0};    // pieces the writer is through with
+  std::atomic<bool> failed{false};
+  std::atomic<bool> stopping{false};
+  // Threads asleep on the lock's condition (or about to be).
+  std::atomic<int> sleepers{0};
 };
 
 writer_state writer;
 
-void write_pieces() {
-  writer_lock();
-  for (;;) {
-    while (!writer.waiting && !writer.stopping) writer_wait();
-    if (!writer.waiting) break;
-    const std::uint8_t* piece = writer.piece;
-    const std::int64_t length = writer.length;
-    writer.waiting = false;
-    writer.writing = true;
-    writer_unlock();
-    // Only this thread sets failed, so it reads it without the lock.
-    const bool written = !writer.failed && writer_write(writer.write, piece, length);
-    writer_lock();
-    writer.writing = false;
-    if (!written) writer.failed = true;
-    writer_wake_all();
+// About a tenth of a millisecond of spinning: longer than a wake-up costs,
+// shorter than most pieces take.
+constexpr int spins_before_sleep = 4096;
+
+template <typename Ready>
+void wait_for(Ready ready) {
+  for (int spin = 0; spin < spins_before_sleep; ++spin) {
+    if (ready()) return;
+    writer_relax();
   }
+  writer_lock();
+  writer.sleepers.fetch_add(1);
+  while (!ready()) writer_wait();
+  writer.sleepers.fetch_sub(1);
   writer_unlock();
 }
 
-// Waits, holding the lock, until the writer has nothing in hand.
-void wait_until_idle() {
-  while (writer.waiting || writer.writing) writer_wait();
+// After a change the other side may be asleep on: it wakes up. A sleeper
+// counts itself before it looks once more, so either it sees the change or
+// this sees it.
+void wake_other_side() {
+  if (writer.sleepers.load() == 0) return;
+  writer_lock();
+  writer_wake_all();
+  writer_unlock();
+}
+
+bool writer_idle() { return writer.done.load() == writer.handed.load(); }
+
+void write_pieces() {
+  for (;;) {
+    wait_for([] { return !writer_idle() || writer.stopping.load(); });
+    if (writer_idle()) return;
+    // Only this thread sets failed: after a failure it writes nothing more.
+    if (!writer.failed.load() && !writer_write(writer.write, writer.piece, writer.length)) writer.failed.store(true);
+    writer.done.fetch_add(1);
+    wake_other_side();
+  }
 }
 
 }  // namespace
 
 bool start_piece_writer(piece_write write) {
-  writer = writer_state{};
   writer.write = write;
+  writer.handed.store(0);
+  writer.done.store(0);
+  writer.failed.store(false);
+  writer.stopping.store(false);
+  writer.sleepers.store(0);
   return writer_start(write_pieces);
 }
 
 bool hand_to_piece_writer(const std::uint8_t* piece, std::int64_t length) {
-  writer_lock();
-  wait_until_idle();
-  const bool handed = !writer.failed;
-  if (handed) {
-    writer.piece = piece;
-    writer.length = length;
-    writer.waiting = true;
-    writer_wake_all();
-  }
-  writer_unlock();
-  return handed;
+  wait_for(writer_idle);
+  if (writer.failed.load()) return false;
+  writer.piece = piece;
+  writer.length = length;
+  writer.handed.fetch_add(1);
+  wake_other_side();
+  return true;
 }
 
 bool stop_piece_writer() {
-  writer_lock();
-  wait_until_idle();
-  writer.stopping = true;
-  writer_wake_all();
-  const bool written = !writer.failed;
-  writer_unlock();
+  wait_for(writer_idle);
+  writer.stopping.store(true);
+  wake_other_side();
   writer_join();
-  return written;
+  return !writer.failed.load();
 }
 
 }  // namespace vop

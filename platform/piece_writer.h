@@ -15,6 +15,13 @@ namespace vop {
 // where the system tells, else those online, else 1.
 int usable_cpu_count();
 
+// What the program built for the fault-injection tests was told of the
+// writer (its fault plan's writer item): to use it wherever it can be
+// started, short outputs and one CPU too, or never. The shipped program
+// always does as the run's plan says.
+enum class writer_choice { as_planned, always, never };
+writer_choice told_writer_choice();
+
 // What the writer does with each piece: false when it could not be written
 // (the writer then writes nothing more).
 using piece_write = bool (*)(const std::uint8_t* piece, std::int64_t length);

@@ -71,12 +71,23 @@ struct output_pieces {
   bool beside = false;  // the piece writer is writing them
 };
 
+bool wants_writer(const stream_job& job) {
+  switch (told_writer_choice()) {
+    case writer_choice::always:
+      return true;
+    case writer_choice::never:
+      return false;
+    case writer_choice::as_planned:
+      break;
+  }
+  return writes_beside_pass(job.data_length, usable_cpu_count());
+}
+
 output_pieces ready_pieces(const stream_job& job) {
   output_pieces pieces;
   pieces.piece_size = piece_size_for(job);
   pieces.buffers[0] = piece_buffer(pieces.piece_size);
-  if (writes_beside_pass(job.data_length, usable_cpu_count()))
-    pieces.buffers[1] = alloc_block(pieces.piece_size + piece_slack);
+  if (wants_writer(job)) pieces.buffers[1] = alloc_block(pieces.piece_size + piece_slack);
   return pieces;
 }
 

@@ -69,9 +69,9 @@ run_plan plan_run(const run_facts& facts) {
   return plan;
 }
 
-// Below a few pieces the pass is ahead of the writer by little, and the
-// thread costs more than it saves.
-constexpr std::int64_t shortest_data_written_beside = 4 * 1000 * 1000;
+// Below this the thread costs more than it saves: measured on two CPUs, the
+// writer loses at 4 MB, breaks even near 8 MB, and gains from 16 MB on.
+constexpr std::int64_t shortest_data_written_beside = 16 * 1000 * 1000;
 
 bool writes_beside_pass(std::int64_t data_length, int usable_cpus) {
   return usable_cpus >= 2 && data_length >= shortest_data_written_beside;

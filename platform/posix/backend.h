@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/piece_writer.h"
 
 namespace vop::posix {
 
@@ -89,9 +90,8 @@ void forget_unfinished_outfile();
 // that has been put back.
 void close_writer_gate();
 
-// The CPU count the program built for the fault-injection tests was told to
-// assume (its fault plan's writer item), or 0 to ask the system.
-extern int told_cpu_count;
+// What the fault plan told of the piece writer (told_writer_choice).
+extern writer_choice told_writer;
 
 // Puts back the fault handling that was in force before the crash handler
 // was installed.

@@ -18,9 +18,9 @@
 //   threads=PATH  each call made by another thread than the one that started
 //                 the program (the piece writer's) appends its name to PATH
 //                 as well;
-//   writer=on     the program takes itself to run on two CPUs, so that a long
-//                 enough output is written by the piece writer; writer=off
-//                 takes it to run on one, so that it never is.
+//   writer=on     every output is written by the piece writer, whatever its
+//                 length and however many CPUs the program may use;
+//                 writer=off: none is.
 //
 // N may also be NAME#K, the Kth call of that name ("write#64"), and either
 // may be a range, "K..L", for every call from the Kth to the Lth.
@@ -313,7 +313,7 @@ void take_item(const std::string& key, const std::string& value) {
   } else if (key == "threads") {
     thread_log_fd = open_log(value);
   } else if (key == "writer") {
-    told_cpu_count = value == "on" ? 2 : 1;
+    told_writer = value == "on" ? writer_choice::always : writer_choice::never;
   } else if (key == "fail" && failure_count < most_steps && split_step(value, step.call, text)) {
     step.error = error_by_name(text);
     failures[failure_count++] = step;

@@ -17,7 +17,7 @@
 namespace vop {
 namespace posix {
 
-int told_cpu_count = 0;
+writer_choice told_writer = writer_choice::as_planned;
 
 namespace {
 
@@ -70,6 +70,14 @@ void writer_unlock() { pthread_mutex_unlock(&lock); }
 void writer_wait() { pthread_cond_wait(&changed, &lock); }
 void writer_wake_all() { pthread_cond_broadcast(&changed); }
 
+void writer_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 bool writer_start(void (*body)()) {
   thread_body = body;
   posix::writer_gate.store(posix::gate_open, std::memory_order_release);
@@ -95,8 +103,9 @@ bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::u
   return written;
 }
 
+writer_choice told_writer_choice() { return posix::told_writer; }
+
 int usable_cpu_count() {
-  if (posix::told_cpu_count > 0) return posix::told_cpu_count;
 #if VOP_HAVE_SCHED_GETAFFINITY
   cpu_set_t set;
   CPU_ZERO(&set);

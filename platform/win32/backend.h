@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/piece_writer.h"
 #include "platform/win32/system_calls.h"
 
 namespace vop::win32 {
@@ -35,6 +36,9 @@ HANDLE file_handle(file_id file);
 // Takes the file out of the table and closes its handle; false when the
 // close fails or the file was not open.
 bool close_entered_file(file_id file);
+
+// What the fault plan told of the piece writer (told_writer_choice).
+extern writer_choice told_writer;
 
 // Writes every byte unless a call fails, continuing partial writes. Returns
 // how many went out.

@@ -16,7 +16,13 @@
 //                 system delivers it: the handler runs on a thread of its
 //                 own, and when it hands the event on, the process ends with
 //                 the status the system gives it. The main thread goes on
-//                 once the handler has ended or has waited for a while.
+//                 once the handler has ended or has waited for a while;
+//   threads=PATH  each call made by another thread than the one that started
+//                 the program (the piece writer's) appends its name to PATH
+//                 as well;
+//   writer=on     every output is written by the piece writer, whatever its
+//                 length and however many CPUs the program may use;
+//                 writer=off: none is.
 //
 // N may also be NAME#K, the Kth call of that name ("WriteFile#3"), and
 // either may be a range, "K..L", for every call from the Kth to the Lth. The
@@ -109,14 +115,18 @@ int failure_count = 0;
 planned_step events[most_steps];
 int event_count = 0;
 HANDLE log_file = INVALID_HANDLE_VALUE;
+HANDLE thread_log_file = INVALID_HANDLE_VALUE;
 unsigned long calls_made = 0;
-// The console-event thread calls through the table too; only the main
-// thread's calls are counted and failed, so that a plan means the same call
-// in every run.
 DWORD main_thread = 0;
+// The console-event thread calls through the table too; its calls are not
+// counted or failed, so that a plan means the same call in every run. The
+// main thread's and the piece writer's are, under a lock that no wait is
+// made inside.
+thread_local bool handling_event = false;
+CRITICAL_SECTION plan_lock;
 
-void append_to_log(const char* name) {
-  if (log_file == INVALID_HANDLE_VALUE) return;
+void append_line(HANDLE file, const char* name) {
+  if (file == INVALID_HANDLE_VALUE) return;
   char line[64];
   const std::size_t length = std::strlen(name);
   std::memcpy(line, name, length);
@@ -124,10 +134,16 @@ void append_to_log(const char* name) {
   // The log is only read once the run has ended; a lost line shows as a
   // count that does not match.
   DWORD written = 0;
-  WriteFile(log_file, line, static_cast<DWORD>(length + 1), &written, nullptr);
+  WriteFile(file, line, static_cast<DWORD>(length + 1), &written, nullptr);
+}
+
+void append_to_log(const char* name) {
+  append_line(log_file, name);
+  if (GetCurrentThreadId() != main_thread) append_line(thread_log_file, name);
 }
 
 DWORD WINAPI deliver_event(void* event) {
+  handling_event = true;
   if (!on_console_event(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(event)))) {
     ExitProcess(console_event_status);
   }
@@ -147,16 +163,21 @@ void deliver(DWORD event) {
 
 // Counts the call; the error it is to fail with, short_transfer, or 0.
 DWORD fault_for_next_call(const char* name) {
-  if (GetCurrentThreadId() != main_thread) return 0;
-  ++calls_made;
+  if (handling_event) return 0;
+  DWORD events_due[most_steps];
+  int due = 0;
+  DWORD error = 0;
+  EnterCriticalSection(&plan_lock);
+  const unsigned long this_call = ++calls_made;
   append_to_log(name);
   for (int i = 0; i < event_count; ++i) {
-    if (step_reached(events[i].call, calls_made, name)) deliver(events[i].value);
+    if (step_reached(events[i].call, this_call, name)) events_due[due++] = events[i].value;
   }
-  DWORD error = 0;
   for (int i = 0; i < failure_count; ++i) {
-    if (step_reached(failures[i].call, calls_made, name)) error = failures[i].value;
+    if (step_reached(failures[i].call, this_call, name)) error = failures[i].value;
   }
+  LeaveCriticalSection(&plan_lock);
+  for (int i = 0; i < due; ++i) deliver(events_due[i]);
   return error;
 }
 
@@ -223,16 +244,20 @@ DWORD value_by_name(const std::string& name, const named_value* table, std::size
   return otherwise;
 }
 
-void open_log(const std::string& path) {
-  log_file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE open_log(const std::string& path) {
+  return CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void take_item(const std::string& key, const std::string& value) {
   planned_step step;
   std::string text;
   if (key == "log") {
-    open_log(value);
+    log_file = open_log(value);
+  } else if (key == "threads") {
+    thread_log_file = open_log(value);
+  } else if (key == "writer") {
+    told_writer = value == "on" ? writer_choice::always : writer_choice::never;
   } else if (key == "fail" && failure_count < most_steps && split_step(value, step.call, text)) {
     step.value = value_by_name(text, error_names, std::size(error_names), ERROR_IO_DEVICE);
     failures[failure_count++] = step;
@@ -249,6 +274,7 @@ void start_fault_plan() {
   const DWORD length = GetEnvironmentVariableA("VOP_FAULT_PLAN", plan, sizeof plan);
   if (length == 0 || length >= sizeof plan) return;
   main_thread = GetCurrentThreadId();
+  InitializeCriticalSection(&plan_lock);
   for_each_plan_item(std::string(plan, length), take_item);
   route_every_call();
 }

@@ -6,13 +6,15 @@
 // writer's thread.
 #include "platform/piece_writer.h"
 
-#include <windows.h>
-
 #include <bit>
 
 #include "platform/backend_common.h"
+#include "platform/win32/backend.h"
 
 namespace vop {
+
+writer_choice win32::told_writer = writer_choice::as_planned;
+
 namespace {
 
 HANDLE thread = nullptr;
@@ -32,6 +34,7 @@ void writer_lock() { EnterCriticalSection(&lock); }
 void writer_unlock() { LeaveCriticalSection(&lock); }
 void writer_wait() { SleepConditionVariableCS(&changed, &lock, INFINITE); }
 void writer_wake_all() { WakeAllConditionVariable(&changed); }
+void writer_relax() { YieldProcessor(); }
 
 bool writer_start(void (*body)()) {
   if (!lock_made) {
@@ -52,6 +55,8 @@ void writer_join() {
 bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::uint8_t* piece, std::int64_t length) {
   return write(piece, length);
 }
+
+writer_choice told_writer_choice() { return win32::told_writer; }
 
 int usable_cpu_count() {
   DWORD_PTR process = 0;

@@ -11,6 +11,16 @@ const std::string text =
 
 std::string with_color(const std::string& data) { return replaced(data, "colour", "color"); }
 
+// Long enough for its output to go out in three pieces, which the piece
+// writer writes on its own thread (as the plan's writer item tells it to)
+// while the pass fills the next.
+const std::string long_text = [] {
+  std::string data;
+  while (data.size() < 2200000) data += text + "\n";
+  return data;
+}();
+constexpr const char* second_thread = "writer=on";
+
 std::vector<scenario> make_scenarios() {
   const std::string old_content = "the outfile's former content, which must survive\n";
 
@@ -90,6 +100,45 @@ std::vector<scenario> make_scenarios() {
        .outfile_names = {"out.txt"},
        .result = with_color(text),
        .messages = failure_messages("", "out.txt")},
+      {.name = "new_outfile_written_beside",
+       .args = {"-c", "in.txt", "out.txt", "colour", "color"},
+       .files = {{"in.txt", long_text}},
+       .outfile_names = {"out.txt"},
+       .result = with_color(long_text),
+       .messages = failure_messages("in.txt", "out.txt"),
+       .windows_too = false,
+       .plan = second_thread},
+      {.name = "append_written_beside",
+       .args = {"-a", "in.txt", "out.txt", "colour", "color"},
+       .files = {{"in.txt", long_text}, {"out.txt", old_content}},
+       .outfile_names = {"out.txt"},
+       .result = old_content + with_color(long_text),
+       .messages = failure_messages("in.txt", "out.txt"),
+       .plan = second_thread},
+      {.name = "in_place_written_beside",
+       .args = {"-o", "in.txt", "out.txt", "colour", "color"},
+       .files = {{"in.txt", long_text}, {"out.txt", old_content}},
+       .links = {{"out.txt", "twin.txt"}},
+       .outfile_names = {"out.txt", "twin.txt"},
+       .result = with_color(long_text),
+       .messages = failure_messages("in.txt", "out.txt"),
+       .windows_too = false,
+       .plan = second_thread},
+      {.name = "standard_output_pipe_written_beside",
+       .args = {"in.txt", "-s", "colour", "color"},
+       .files = {{"in.txt", long_text}},
+       .result = with_color(long_text),
+       .messages = failure_messages("in.txt", "-s"),
+       .windows_too = false,
+       .plan = second_thread},
+      {.name = "standard_output_file_written_beside",
+       .args = {"-c", "in.txt", "-s", "colour", "color"},
+       .files = {{"in.txt", long_text}},
+       .stdout_to_file = true,
+       .result = with_color(long_text),
+       .messages = failure_messages("in.txt", "-s"),
+       .windows_too = false,
+       .plan = second_thread},
   };
 }
 

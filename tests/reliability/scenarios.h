@@ -33,6 +33,8 @@ struct scenario {
   // The messages a run that fails may end with.
   std::vector<std::string> messages = {};
   bool windows_too = true;
+  // Items every run of the scenario puts first in its fault plan.
+  std::string plan = {};
 };
 
 const std::vector<scenario>& torture_scenarios();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/messages.h"
@@ -25,8 +26,11 @@ std::string plan_path(const std::string& path) {
 }
 
 std::string read_whole(const fs::path& path) {
+  // In one go, not a byte at a time: some scenarios' files run to megabytes.
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -169,7 +173,7 @@ observed_run run_scenario_once(const scenario& s, const std::string& plan_items,
   request.input = s.input;
   request.deadline_seconds = 60;
   if (s.stdout_to_file) request.stdout_path = side.file("stdout");
-  std::string plan = plan_items;
+  std::string plan = s.plan.empty() || plan_items.empty() ? s.plan + plan_items : s.plan + ";" + plan_items;
   if (with_log) plan = "log=" + plan_path(side.file("log")) + (plan.empty() ? "" : ";" + plan);
   request.env = {"VOP_FAULT_PLAN=" + plan};
 
