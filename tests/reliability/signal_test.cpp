@@ -111,6 +111,71 @@ TEST(HeldSignals, TerminationDuringALargeAppendCutsItBack) {
   }
 }
 
+// The piece writer writes the output on a thread of its own while the pass
+// fills the next piece; a signal is handled on the main thread. One that
+// comes while the writer is inside a write (held before the call, or after
+// it returned) waits for that write before the outfile is put back, and the
+// writer starts no other: the outfile is then as it was, with nothing of the
+// run joined to it. Written in place, the signal waits for the whole write.
+TEST(HeldSignals, ASignalWhileTheWriterIsInAWritePutsTheOutfileBackWhole) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
+  std::string input;
+  while (input.size() < 2200000) input += text;  // three pieces
+  const std::string output = replaced(input, "colour", "color");
+  const struct {
+    std::string label;
+    std::vector<std::string> args;
+    bool existing, linked;
+    std::string call;
+  } cases[] = {
+      {"append to an existing file", {"-a", "in.txt", "out.txt", "colour", "color"}, true, false, "write#2"},
+      {"append to a new file", {"-a", "in.txt", "out.txt", "colour", "color"}, false, false, "write#2"},
+      {"replaced", {"-o", "in.txt", "out.txt", "colour", "color"}, true, false, "write#2"},
+      {"created", {"in.txt", "out.txt", "colour", "color"}, false, false, "write#2"},
+      {"in place", {"-o", "in.txt", "out.txt", "colour", "color"}, true, true, "pwrite#2"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string when : {"pause", "after"}) {
+      for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(c.label + ", " + when + " " + c.call + ", signal " + std::to_string(signal_number));
+        temp_dir dir;
+        temp_dir side;
+        dir.write("in.txt", input);
+        if (c.existing) dir.write("out.txt", old_content);
+        if (c.linked) fs::create_hard_link(dir.file("out.txt"), dir.file("twin.txt"));
+        const std::string log = side.file("log");
+        std::string undone_while_held;
+        const run_result r = run_paused(
+            dir, c.args, c.call,
+            [&](int pid) {
+              kill(pid, signal_number);
+              // Time for a handler that did not wait to cut back or remove.
+              usleep(200 * 1000);
+              const std::string calls = side.read("log");
+              for (const char* undo : {"\nftruncate\n", "\nunlinkat\n"}) {
+                if (calls.find(undo) != std::string::npos) undone_while_held += undo;
+              }
+            },
+            when, "writer=on;log=" + log + ";");
+        EXPECT_EQ(undone_while_held, "");
+        EXPECT_EQ(r.signal, signal_number);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        if (c.linked) {
+          EXPECT_EQ(dir.read("out.txt"), output);
+          EXPECT_EQ(dir.read("twin.txt"), output);
+          EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt", "twin.txt"}));
+        } else if (c.existing) {
+          EXPECT_EQ(dir.read("out.txt"), old_content);
+          EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
+        } else {
+          EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+        }
+      }
+    }
+  }
+}
+
 // The temporary file has no name until it is complete, so not even a kill
 // that nothing can catch leaves it behind. Built on plain POSIX calls, the
 // program names its temporary file from the start: a kill leaves that one

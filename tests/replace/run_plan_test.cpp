@@ -211,5 +211,21 @@ TEST(RunPlan, TheInputIsPlannedBeforeTheOperands) {
   }
 }
 
+// The writer thread goes only where a second CPU may take it, and only for
+// data long enough to pay for it.
+TEST(RunPlan, PiecesWrittenBesideThePass) {
+  const struct {
+    const char* label;
+    std::int64_t data_length;
+    int cpus;
+    bool beside;
+  } rows[] = {
+      {"long data, two CPUs", 64 << 20, 2, true},  {"long data, many CPUs", 64 << 20, 64, true},
+      {"long data, one CPU", 64 << 20, 1, false},  {"data of a few pieces, two CPUs", 3 * 1000 * 1000, 2, false},
+      {"a small input, two CPUs", 4096, 2, false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(writes_beside_pass(row.data_length, row.cpus), row.beside) << row.label;
+}
+
 }  // namespace
 }  // namespace vop
