@@ -75,6 +75,11 @@ void take_console_event();
 // process ends: a console event that has arrived ends the process itself.
 void yield_to_console_event();
 
+// Runs the step as a step on the outfile: after a console event that has
+// arrived has ended the process, and with the console-event thread kept
+// from the outfile until it is over.
+void as_outfile_step(void (*step)());
+
 // Crash handling ends: the fault filter in force before installation is put
 // back.
 void restore_fault_handling();

@@ -612,6 +612,11 @@ void take_console_event() {
   undo_unfinished_outfile();
 }
 
+void as_outfile_step(void (*step)()) {
+  guarded_step guarded;
+  step();
+}
+
 void yield_to_console_event() {
   // The handler ends the process once it has the guard. An in-place write
   // holds the guard until it is complete, so it is never stopped here.

@@ -6,6 +6,7 @@
 // writer's thread.
 #include "platform/piece_writer.h"
 
+#include <atomic>
 #include <bit>
 
 #include "platform/backend_common.h"
@@ -23,9 +24,23 @@ bool lock_made = false;
 CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
 void (*thread_body)() = nullptr;
 
+std::atomic<bool> running{false};
+
 DWORD WINAPI run_writer(void*) {
+  running = true;
   thread_body();
   return 0;
+}
+
+// The console-event handler ends the process from its own thread; Wine
+// reports on standard error a thread it finds still starting then. So the
+// thread is started as a step on the outfile, which the handler waits for,
+// and the step ends once the thread runs.
+void start_thread() {
+  running = false;
+  thread = CreateThread(nullptr, 0, run_writer, nullptr, 0, nullptr);
+  if (thread == nullptr) return;
+  while (!running) SwitchToThread();
 }
 
 }  // namespace
@@ -42,7 +57,7 @@ bool writer_start(void (*body)()) {
     lock_made = true;
   }
   thread_body = body;
-  thread = CreateThread(nullptr, 0, run_writer, nullptr, 0, nullptr);
+  win32::as_outfile_step(start_thread);
   return thread != nullptr;
 }
 
