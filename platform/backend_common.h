@@ -52,8 +52,12 @@ void writer_wake_all();
 void writer_relax();
 bool writer_start(void (*body)());
 void writer_join();
-// Writes one piece on the writer's thread: where a handler on another thread
-// may put the outfile back, through what keeps it from doing so mid-write.
-bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::uint8_t* piece, std::int64_t length);
+// A pause of about a millisecond; async-signal-safe.
+void writer_nap();
+// Keeps the piece writer from the system for good, once a write it is
+// inside has returned: before a fatal message, which must follow every byte
+// the run wrote and come alone, and (POSIX) before a handler puts the
+// outfile back. Does nothing on the writer's own thread. Async-signal-safe.
+void stop_writer_writes();
 
 }  // namespace vop

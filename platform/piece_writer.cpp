@@ -30,6 +30,25 @@ struct writer_state {
 
 writer_state writer;
 
+// Where the writer stands with respect to the system: between writes, inside
+// one, or kept out for good (stop_writer_writes). Lock-free, so that a signal
+// handler may close it.
+enum gate_state : int { gate_open, gate_in_write, gate_closed };
+
+std::atomic<int> writer_gate{gate_open};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+thread_local bool on_writer_thread = false;
+
+bool write_through_gate(const std::uint8_t* piece, std::int64_t length) {
+  int expected = gate_open;
+  if (!writer_gate.compare_exchange_strong(expected, gate_in_write)) return false;
+  const bool written = writer.write(piece, length);
+  expected = gate_in_write;
+  writer_gate.compare_exchange_strong(expected, gate_open);
+  return written;
+}
+
 // About a tenth of a millisecond of spinning: longer than a wake-up costs,
 // shorter than most pieces take.
 constexpr int spins_before_sleep = 4096;
@@ -60,11 +79,12 @@ void wake_other_side() {
 bool writer_idle() { return writer.done.load() == writer.handed.load(); }
 
 void write_pieces() {
+  on_writer_thread = true;
   for (;;) {
     wait_for([] { return !writer_idle() || writer.stopping.load(); });
     if (writer_idle()) return;
     // Only this thread sets failed: after a failure it writes nothing more.
-    if (!writer.failed.load() && !writer_write(writer.write, writer.piece, writer.length)) writer.failed.store(true);
+    if (!writer.failed.load() && !write_through_gate(writer.piece, writer.length)) writer.failed.store(true);
     writer.done.fetch_add(1);
     wake_other_side();
   }
@@ -72,7 +92,17 @@ void write_pieces() {
 
 }  // namespace
 
+void stop_writer_writes() {
+  if (on_writer_thread) return;
+  for (;;) {
+    int expected = gate_open;
+    if (writer_gate.compare_exchange_strong(expected, gate_closed) || expected == gate_closed) return;
+    writer_nap();
+  }
+}
+
 bool start_piece_writer(piece_write write) {
+  writer_gate.store(gate_open);
   writer.write = write;
   writer.handed.store(0);
   writer.done.store(0);

@@ -84,12 +84,6 @@ void undo_unfinished_outfile();
 // Forgets any record of an unfinished outfile (start-up).
 void forget_unfinished_outfile();
 
-// Keeps the piece writer (platform/piece_writer.h) from the system for good,
-// once a write it is inside has returned; async-signal-safe. The undo of the
-// unfinished outfile passes it first, so the writer never adds to an outfile
-// that has been put back.
-void close_writer_gate();
-
 // What the fault plan told of the piece writer (told_writer_choice).
 extern writer_choice told_writer;
 

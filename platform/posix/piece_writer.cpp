@@ -1,5 +1,4 @@
-// The piece writer's thread on POSIX threads, the gate it passes around each
-// write, and the CPU count.
+// The piece writer's thread on POSIX threads, and the CPU count.
 #include "platform/piece_writer.h"
 
 #include <pthread.h>
@@ -7,8 +6,6 @@
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <atomic>
 
 #include "platform/backend_common.h"
 #include "platform/posix/backend.h"
@@ -18,27 +15,6 @@ namespace vop {
 namespace posix {
 
 writer_choice told_writer = writer_choice::as_planned;
-
-namespace {
-
-// Where the writer stands with respect to the system: between writes, inside
-// one, or kept out for good by a handler that puts the outfile back.
-enum gate_state : int { gate_open, gate_in_write, gate_closed };
-
-std::atomic<int> writer_gate{gate_open};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-}  // namespace
-
-void close_writer_gate() {
-  const timespec pause{0, 1000000};
-  for (;;) {
-    int expected = gate_open;
-    if (writer_gate.compare_exchange_strong(expected, gate_closed, std::memory_order_acq_rel)) return;
-    if (expected == gate_closed) return;
-    nanosleep(&pause, nullptr);
-  }
-}
 
 }  // namespace posix
 
@@ -80,7 +56,6 @@ void writer_relax() {
 
 bool writer_start(void (*body)()) {
   thread_body = body;
-  posix::writer_gate.store(posix::gate_open, std::memory_order_release);
   const sigset_t kept_off = signals_kept_off_writer();
   sigset_t before;
   pthread_sigmask(SIG_BLOCK, &kept_off, &before);
@@ -91,16 +66,9 @@ bool writer_start(void (*body)()) {
 
 void writer_join() { pthread_join(thread, nullptr); }
 
-// A handler that puts the outfile back closes the gate first: it waits for a
-// write in progress to return, and no write begins after.
-bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::uint8_t* piece, std::int64_t length) {
-  int expected = posix::gate_open;
-  if (!posix::writer_gate.compare_exchange_strong(expected, posix::gate_in_write, std::memory_order_acq_rel))
-    return false;
-  const bool written = write(piece, length);
-  expected = posix::gate_in_write;
-  posix::writer_gate.compare_exchange_strong(expected, posix::gate_open, std::memory_order_acq_rel);
-  return written;
+void writer_nap() {
+  const timespec pause{0, 1000000};
+  nanosleep(&pause, nullptr);
 }
 
 writer_choice told_writer_choice() { return posix::told_writer; }

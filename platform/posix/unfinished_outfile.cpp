@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/backend_common.h"
 #include "platform/posix/backend.h"
 #include "platform/posix/system_calls.h"
 
@@ -167,7 +168,8 @@ const char* recorded_name() { return unfinished.path; }
 off_t recorded_former_length() { return unfinished.former_length; }
 
 void undo_unfinished_outfile() {
-  if (unfinished.kind != undo_nothing) close_writer_gate();
+  // The writer never adds to an outfile that has been put back.
+  if (unfinished.kind != undo_nothing) stop_writer_writes();
   undo_step();
   unfinished.kind = undo_nothing;
 }

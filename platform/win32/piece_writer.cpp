@@ -67,9 +67,7 @@ void writer_join() {
   thread = nullptr;
 }
 
-bool writer_write(bool (*write)(const std::uint8_t*, std::int64_t), const std::uint8_t* piece, std::int64_t length) {
-  return write(piece, length);
-}
+void writer_nap() { Sleep(1); }
 
 writer_choice told_writer_choice() { return win32::told_writer; }
 

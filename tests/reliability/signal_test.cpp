@@ -281,6 +281,7 @@ TEST(ChangingInfile, AFileThatShrinksWhileItIsReadIsAFailedRead) {
     std::string label;
     std::vector<std::string> args;
     std::string data, pause;
+    std::string plan = "";
   } cases[] = {
       {"read", {"in.txt", "-s", "colour", "color"}, text + text, "read#1"},
       {"mapped", {"-o", "in.txt", "out.txt", "colour", "color"}, text + text, "mmap#1"},
@@ -288,13 +289,20 @@ TEST(ChangingInfile, AFileThatShrinksWhileItIsReadIsAFailedRead) {
       // with -b no refusal either.
       {"mapped, -b", {"-b", "-o", "in.txt", "out.txt", "colour", "color"}, text + text, "mmap#1"},
       {"mapped, while the output is written", {"-o", "in.txt", "out.txt", "colour", "color"}, large, "write#1"},
+      // The pass runs ahead of the writer into the lost bytes; the writer is
+      // kept from writing more before the message.
+      {"mapped, while the writer thread writes",
+       {"-o", "in.txt", "out.txt", "colour", "color"},
+       large,
+       "write#1",
+       "writer=on;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     temp_dir dir;
     dir.write("in.txt", c.data);
-    const run_result r =
-        run_paused(dir, c.args, c.pause, [&](int) { fs::resize_file(dir.file("in.txt"), c.data.size() / 2); });
+    const run_result r = run_paused(
+        dir, c.args, c.pause, [&](int) { fs::resize_file(dir.file("in.txt"), c.data.size() / 2); }, "pause", c.plan);
     EXPECT_EQ(r.out, error_out("Can not read the infile: \"in.txt\""));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
