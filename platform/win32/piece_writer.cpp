@@ -29,6 +29,10 @@ std::atomic<bool> running{false};
 DWORD WINAPI run_writer(void*) {
   running = true;
   thread_body();
+  // The handler ends the process from its own thread, which Wine does not
+  // always survive when a thread is ending at that moment: once an event
+  // has come, this one waits for the end, as the main thread does.
+  win32::yield_to_console_event();
   return 0;
 }
 
