@@ -200,9 +200,9 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
   outfile_sink sink{&pieces};
   std::int64_t count = stream_replace(job, pieces.buffers[0], pieces.piece_size, piece_sink{to_outfile, &sink});
   // A piece the writer could not write leaves the outfile to this thread to
-  // give up, now that the writer has stopped; that failure came first, before
-  // anything the pass met beyond that piece.
-  if (!finish_pieces(pieces)) {
+  // give up, now that the writer has stopped. Binary data is refused before
+  // a failed write, as when the pass stops at the piece that failed.
+  if (!finish_pieces(pieces) && count != zero_byte_met) {
     abandon_outfile();
     sink.outcome = write_outcome::cannot_write;
     count = -1;

@@ -46,6 +46,15 @@ int cpus_of_this_process() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
+// How a run ended: its exit code, the end of what it printed, the outfile
+// and what the directory holds.
+struct observed_ending {
+  int exit_code = 0;
+  std::string output_end;
+  std::string outfile;
+  std::vector<std::string> entries;
+};
+
 struct traced_run {
   run_result run;
   std::string output;        // the outfile, or standard output
@@ -120,6 +129,54 @@ TEST(PieceWriter, WritesThePiecesOnASecondThreadWhereTwoCpusAre) {
     const traced_run forced = run_traced(input, route.args, "writer=on;", true);
     EXPECT_EQ(forced.output, output);
     EXPECT_TRUE(only_writes(forced.second_calls, route.write)) << forced.second_calls;
+  }
+}
+
+// A write failing while the pass runs ahead, with or without a zero byte in
+// the data before or after that piece: the run ends as it does when the pass
+// writes each piece itself, with the same message (binary data is refused
+// before a failed write) and the outfile as it was.
+TEST(PieceWriter, AFailedWriteEndsAsWithoutTheWriter) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX call names";
+  std::string text;
+  while (text.size() < 3000000) text += "colour and Colour, colour\nno match on this line\n";
+  const std::string old_content = "the old content\n";
+  const struct {
+    std::string label;
+    std::vector<std::string> args;
+  } routes[] = {
+      {"a new outfile", {"in.txt", "out.txt", "colour", "color"}},
+      {"a replaced outfile", {"-o", "in.txt", "out.txt", "colour", "colors"}},
+      {"an append", {"-a", "in.txt", "out.txt", "c", "d"}},
+      {"standard output", {"in.txt", "-s", "colour", "color"}},
+  };
+  const std::size_t no_zero = std::string::npos;
+  for (const auto& route : routes) {
+    for (const std::size_t zero_at : {no_zero, std::size_t{500000}, std::size_t{1500000}, std::size_t{2999999}}) {
+      for (const std::string failure : {"fail=write#1:EIO;", "fail=write#2:ENOSPC;", "fail=write#1:SHORT;"}) {
+        SCOPED_TRACE(route.label + ", zero byte at " + std::to_string(zero_at) + ", " + failure);
+        std::string input = text;
+        if (zero_at != no_zero) input[zero_at] = '\0';
+        observed_ending endings[2];
+        for (int beside = 0; beside < 2; ++beside) {
+          temp_dir dir;
+          dir.write("in.txt", input);
+          if (route.args[0] != "in.txt") dir.write("out.txt", old_content);
+          run_request request;
+          request.program = seam_exe();
+          request.args = route.args;
+          request.cwd = dir.path();
+          request.env = {"VOP_FAULT_PLAN=" + failure + (beside ? "writer=on" : "writer=off")};
+          const run_result r = run_program(request);
+          endings[beside] = {r.exit_code, r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0),
+                             dir.exists("out.txt") ? dir.read("out.txt") : "", dir.entries()};
+        }
+        EXPECT_EQ(endings[1].exit_code, endings[0].exit_code);
+        EXPECT_EQ(endings[1].output_end, endings[0].output_end);
+        EXPECT_TRUE(endings[1].outfile == endings[0].outfile);
+        EXPECT_EQ(endings[1].entries, endings[0].entries);
+      }
+    }
   }
 }
 

@@ -48,19 +48,21 @@ std::string received;
 std::vector<std::int64_t> piece_lengths;
 int pieces_before_failure = -1;  // negative: never fail
 
-// The sink answers with the other of two buffers, as one does whose writer
-// still holds the piece, and spoils the one it hands over: a pass that goes
-// on filling the buffer it handed on, or counts on what it left there, puts
-// those bytes into the output.
+// Given a pass that fills one of these two buffers, the sink answers with
+// the other, as one does whose writer still holds the piece, and spoils the
+// one it hands over: a pass that goes on filling the buffer it handed on, or
+// counts on what it left there, puts those bytes into the output. A pass
+// given a buffer of its own gets that one back.
 std::vector<std::uint8_t> buffers[2];
 std::uint8_t* given = nullptr;  // the buffer the pass is to fill now
 
 std::uint8_t* collect(void*, std::uint8_t* piece, std::int64_t length) {
   if (pieces_before_failure == 0) return nullptr;
   if (pieces_before_failure > 0) --pieces_before_failure;
-  EXPECT_EQ(piece, given) << "a piece outside the buffer the pass was given";
   received.append(reinterpret_cast<const char*>(piece), static_cast<std::size_t>(length));
   piece_lengths.push_back(length);
+  if (given == nullptr) return piece;
+  EXPECT_EQ(piece, given) << "a piece outside the buffer the pass was given";
   auto& next = buffers[piece == buffers[0].data() ? 1 : 0];
   std::fill(next.begin(), next.end(), std::uint8_t{0xEE});
   given = next.data();
@@ -115,7 +117,9 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   }
   for (auto& buffer : buffers) buffer.assign(static_cast<std::size_t>(piece_size + vop::piece_slack), 0x55);
   given = buffers[0].data();
-  return vop::stream_replace(job, given, piece_size, vop::piece_sink{collect, nullptr});
+  const std::int64_t count = vop::stream_replace(job, given, piece_size, vop::piece_sink{collect, nullptr});
+  given = nullptr;
+  return count;
 }
 
 // On the lanes the test runs on: the pass searches with their kernels as it
