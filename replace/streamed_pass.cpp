@@ -1,0 +1,104 @@
+#include "replace/streamed_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/sizes.h"
+#include "platform/process.h"
+#include "replace/core.h"
+#include "replace/output.h"
+
+namespace vop {
+
+namespace {
+
+// Where the pieces of a streamed pass go. Once the output can no longer be
+// written (a write failed, or it grew past the largest size), the pass goes
+// on without writing: a zero byte met later still outranks that failure, and
+// a write failure is outranked by an output past the largest size.
+struct streamed_output {
+  piece_sink outfile;
+  // The output's length so far, written or not, and the part of it that the
+  // current buffer-full produced.
+  std::int64_t total = 0;
+  std::int64_t of_buffer = 0;
+  bool too_long = false;
+  bool write_failed = false;
+
+  bool writing() const { return !too_long && !write_failed; }
+};
+
+bool take_piece(void* context, const std::uint8_t* piece, std::int64_t length) {
+  auto& output = *static_cast<streamed_output*>(context);
+  output.total += length;
+  output.of_buffer += length;
+  if (!output.writing()) return true;
+  if (output.total > largest_size) {
+    output.too_long = true;
+    abandon_outfile();
+  } else if (!output.outfile(piece, length)) {
+    // The outfile is back as it was already.
+    output.write_failed = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fill_stream_buffer(input_stream& input, stream_buffer& buffer) {
+  while (buffer.held < buffer.capacity) {
+    const std::int64_t room = std::min<std::int64_t>(buffer.capacity - buffer.held, largest_size);
+    const std::int32_t got =
+        input.read_window(input.context, buffer.data + buffer.held, static_cast<std::int32_t>(room));
+    if (got == 0) return false;
+    buffer.held += got;
+  }
+  return true;
+}
+
+std::int64_t stream_through_pass(stream_job job, input_stream& input, stream_buffer& buffer,
+                                 const outfile_description& outfile) {
+  outfile_pieces pieces;
+  open_outfile_pieces(outfile, pieces);
+  if (pieces.outcome == write_outcome::written && !outfile_hidden()) abandon_outfile();
+  if (pieces.outcome != write_outcome::written || !outfile_hidden()) {
+    release_outfile_pieces(pieces);
+    return stream_not_taken;
+  }
+
+  streamed_output output;
+  output.outfile = outfile_piece_sink(pieces);
+  const piece_sink sink{take_piece, &output};
+  const std::int64_t growth = static_cast<std::int64_t>(job.replace_length) - job.find_length;
+  std::int64_t count = 0;
+  bool zero_byte = false;
+  for (bool more = true; more;) {
+    more = fill_stream_buffer(input, buffer);
+    job.data = buffer.data;
+    job.data_length = static_cast<std::int32_t>(buffer.held);
+    // An occurrence can run past the end of the buffer only while more of
+    // the window is to come.
+    job.held_back = more ? job.find_length - 1 : 0;
+    output.of_buffer = 0;
+    const std::int64_t found = stream_replace(job, pieces.buffer, pieces.piece_size, sink);
+    if (found == zero_byte_met) {
+      zero_byte = true;
+      break;
+    }
+    count += found;
+    const std::int64_t consumed = output.of_buffer - found * growth;
+    buffer.held -= consumed;
+    std::memmove(buffer.data, buffer.data + consumed, static_cast<std::size_t>(buffer.held));
+  }
+
+  // What the input does after the window still outranks all of this.
+  if (zero_byte && output.writing()) abandon_outfile();
+  release_outfile_pieces(pieces);
+  input.read_to_end(input.context);
+  if (zero_byte) refuse_binary_input();
+  if (output.too_long) fatal_error("Memory allocation/write error.");
+  finish_outfile_pieces(pieces, outfile.name);
+  return count;
+}
+
+}  // namespace vop
