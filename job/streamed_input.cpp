@@ -71,7 +71,7 @@ void read_to_end(void* context) {
 // as it fills; one byte of room past the largest size tells an input too
 // large from a full buffer.
 void read_rest_whole(input_stream& input, stream_buffer& buffer) {
-  while (fill_stream_buffer(input, buffer)) {
+  while (fill_stream_buffer(input, buffer, buffer.capacity)) {
     buffer.capacity = std::min(buffer.capacity * 2, largest_size + 1);
     std::uint8_t* grown = grow_unfilled_block(buffer.data, buffer.capacity);
     if (grown == nullptr) fatal_error("Can not allocate the memory.");
@@ -100,7 +100,7 @@ input_window stream_standard_input(const run_settings& settings, const input_pla
 
   // The start position is passed, or the input ended, before anything else
   // is done: what the read finds outranks everything after it.
-  if (fill_stream_buffer(input, buffer)) {
+  if (fill_stream_buffer(input, buffer, buffer.capacity)) {
     stream_search_and_replace(settings, output, input, buffer, find_text, replace_text);
     read_rest_whole(input, buffer);
   }

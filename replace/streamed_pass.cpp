@@ -43,10 +43,13 @@ bool take_piece(void* context, const std::uint8_t* piece, std::int64_t length) {
   return true;
 }
 
+// Fewer bytes than this are not worth a pass of their own.
+constexpr std::int64_t smallest_search = 64 * 1024;
+
 }  // namespace
 
-bool fill_stream_buffer(input_stream& input, stream_buffer& buffer) {
-  while (buffer.held < buffer.capacity) {
+bool fill_stream_buffer(input_stream& input, stream_buffer& buffer, std::int64_t least) {
+  while (buffer.held < std::min(least, buffer.capacity)) {
     const std::int64_t room = std::min<std::int64_t>(buffer.capacity - buffer.held, largest_size);
     const std::int32_t got =
         input.read_window(input.context, buffer.data + buffer.held, static_cast<std::int32_t>(room));
@@ -72,8 +75,14 @@ std::int64_t stream_through_pass(stream_job job, input_stream& input, stream_buf
   const std::int64_t growth = static_cast<std::int64_t>(job.replace_length) - job.find_length;
   std::int64_t count = 0;
   bool zero_byte = false;
+  // Each read is searched and written before the next, as a pipe delivers
+  // it: whoever writes the pipe then refills it while this run writes, and
+  // the data is still in the cache. Waiting for a full buffer instead lets
+  // the pipe's writer and this run take turns, and a run on two processors
+  // took twice as long.
+  const std::int64_t least_searched = std::max<std::int64_t>(smallest_search, 2 * std::int64_t{job.find_length});
   for (bool more = true; more;) {
-    more = fill_stream_buffer(input, buffer);
+    more = fill_stream_buffer(input, buffer, least_searched);
     job.data = buffer.data;
     job.data_length = static_cast<std::int32_t>(buffer.held);
     // An occurrence can run past the end of the buffer only while more of

@@ -32,8 +32,9 @@ struct stream_buffer {
 // What became of a streamed run that could not be written as it was read.
 inline constexpr std::int64_t stream_not_taken = -3;
 
-// Reads the window on until the buffer is full; false when it ended first.
-bool fill_stream_buffer(input_stream& input, stream_buffer& buffer);
+// Reads the window on until the buffer holds at least `least` bytes (or is
+// full); false when the window ended first.
+bool fill_stream_buffer(input_stream& input, stream_buffer& buffer, std::int64_t least);
 
 // Runs the pass of job (its data set here, a buffer-full at a time) over the
 // whole window into the outfile and puts it in place once the input is read
