@@ -16,7 +16,7 @@ namespace {
 
 // Large enough that the pass and the writes cost little per buffer-full,
 // small enough to stay in the cache with the output's piece.
-constexpr std::int64_t stream_buffer_size = std::int64_t{4} << 20;
+constexpr std::int64_t stream_buffer_size = std::int64_t{1} << 20;
 
 // The window of standard input as it is read: the bytes before the start
 // position dropped, the search length counted off, and the whole input

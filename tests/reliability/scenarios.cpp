@@ -11,6 +11,14 @@ const std::string text =
 
 std::string with_color(const std::string& data) { return replaced(data, "colour", "color"); }
 
+// Past the first buffer-full a pipe is read into before the run streams it
+// (1 MiB), so that reads and writes of the outfile take turns.
+std::string streamed_text() {
+  std::string lines;
+  while (lines.size() < (std::size_t{1} << 20) + 300000) lines += text + "\n";
+  return lines;
+}
+
 std::vector<scenario> make_scenarios() {
   const std::string old_content = "the outfile's former content, which must survive\n";
 
@@ -89,6 +97,12 @@ std::vector<scenario> make_scenarios() {
        .input = text,
        .outfile_names = {"out.txt"},
        .result = with_color(text),
+       .messages = failure_messages("", "out.txt")},
+      {.name = "streamed_input",
+       .args = {"-c", "-s", "out.txt", "colour", "color"},
+       .input = streamed_text(),
+       .outfile_names = {"out.txt"},
+       .result = with_color(streamed_text()),
        .messages = failure_messages("", "out.txt")},
   };
 }
