@@ -152,10 +152,9 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
 }  // namespace
 
 void open_outfile_pieces(const outfile_description& outfile, outfile_pieces& pieces) {
-  pieces.outcome = open_outfile(outfile, length_unknown);
-  if (pieces.outcome != write_outcome::written) return;
   pieces.piece_size = output_piece_size;
   pieces.buffer = piece_buffer(pieces.piece_size);
+  pieces.outcome = open_outfile(outfile, length_unknown);
 }
 
 namespace {

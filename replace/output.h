@@ -31,8 +31,8 @@ struct outfile_pieces {
   write_outcome outcome = write_outcome::written;
 };
 
-// Opens the outfile and gets the piece buffer; the outcome tells whether it
-// opened (written) and, only then, the buffer is there.
+// Gets the piece buffer and opens the outfile; the outcome tells whether it
+// opened (written).
 void open_outfile_pieces(const outfile_description& outfile, outfile_pieces& pieces);
 
 // The sink that writes each piece to the opened outfile.

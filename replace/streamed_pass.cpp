@@ -63,8 +63,11 @@ std::int64_t stream_through_pass(stream_job job, input_stream& input, stream_buf
                                  const outfile_description& outfile) {
   outfile_pieces pieces;
   open_outfile_pieces(outfile, pieces);
-  if (pieces.outcome == write_outcome::written && !outfile_hidden()) abandon_outfile();
-  if (pieces.outcome != write_outcome::written || !outfile_hidden()) {
+  const bool opened = pieces.outcome == write_outcome::written;
+  if (!opened || !outfile_hidden()) {
+    // Nothing was written: the input held whole takes the run from here,
+    // with whatever the outfile answers then.
+    if (opened) abandon_outfile();
     release_outfile_pieces(pieces);
     return stream_not_taken;
   }

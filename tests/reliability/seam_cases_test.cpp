@@ -381,7 +381,11 @@ TEST(SeamCases, PipedInputIsReadIntoOneReservation) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   std::string input;
   while (input.size() < (std::size_t{5} << 20)) input += "colour and more\n";
-  const observed_run got = run_scenario(with_input(named("standard_input"), input), "", true);
+  // Held whole for -p, which needs every position first; into a hidden
+  // outfile it would be streamed instead.
+  scenario piped = with_input(named("standard_input"), input);
+  piped.args.insert(piped.args.begin(), "-p");
+  const observed_run got = run_scenario(piped, "", true);
   ASSERT_EQ(got.run.exit_code, 0);
   const auto& calls = got.calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "mmap"), 1);
@@ -395,6 +399,23 @@ TEST(SeamCases, PipedInputIsReadIntoOneReservation) {
   const bool enlarges =
       before_reservation.size() >= 2 && std::equal(enlarged.begin(), enlarged.end(), before_reservation.end() - 2);
   EXPECT_EQ(enlarges, !on_portable_posix_route());
+}
+
+// Where the first open of a new outfile finds no room for a temporary file
+// beside it, the outfile would be made where it stands, seen, before the
+// input is all there: it is given up before anything is written, the input
+// is held whole, and the run goes on as it would have from the start,
+// opening the outfile again. The first open is of a file named as the
+// placeholder, the second the directory test, the third the unnamed
+// temporary file; its named stand-in is made relative to the directory,
+// which the first openat opens.
+TEST(SeamCases, StreamedInputHeldWholeAfterAll) {
+  ONLY_ON_THE_LINUX_ROUTE();
+  const seam_case cases[] = {
+      {"a new outfile would be made in place", named("streamed_input"), "fail=open#3:EOPNOTSUPP;fail=openat#1:EACCES",
+       ""},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
 }
 
 // The same roads through the Windows build. The first CreateFileA opens the
