@@ -360,6 +360,7 @@ TEST(SeamCases, StreamedInput) {
   binary.input[1048000] = '\0';
   const std::string refusal = "Binary input data. Use the \"-b\" option.";
   binary.messages.push_back(refusal);
+  // No read after a write means the input was held whole, not streamed.
   const std::size_t late_read = first_read_after_a_write(s);
   ASSERT_GT(late_read, 0u);
   const std::string late_reads_fail = "fail=read#" + std::to_string(late_read) + "..100000:EIO";
