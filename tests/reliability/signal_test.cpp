@@ -205,9 +205,10 @@ TEST(StreamedPipe, AWriterThatDiesEndsTheInput) {
   const std::size_t sent = 1200000;
   run_request request;
   request.program = "/bin/bash";
-  request.args = {
-      "-c", "{ head -c " + std::to_string(sent) + " all.txt; kill -9 $BASHPID; } | exec \"$0\" -s out.txt colour color",
-      vop_exe()};
+  request.args = {"-c",
+                  "{ head -c " + std::to_string(sent) +
+                      " all.txt; kill -9 $BASHPID; } | exec $VOP_EMULATOR \"$0\" -s out.txt colour color",
+                  vop_exe()};
   request.cwd = dir.path();
   const run_result r = run_program(request);
   EXPECT_EQ(r.exit_code, 0);
