@@ -24,6 +24,13 @@ struct input_window {
 // ends the run with "Can not read the input data.".
 input_window read_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output);
 
+// Standard input mapped whole into window, from the start position on,
+// where it is a file the plan lets be mapped for that output (as
+// read_standard_input would); false where it is to be read, its pipe then
+// enlarged where the system allows.
+bool map_whole_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output,
+                              input_window& window);
+
 // The open infile (named infile_name on the command line) of file_size bytes
 // (1 to 2147483647), read (or mapped, as for standard input) from the start
 // position to its end and closed. A read or seek that fails, or a file that

@@ -10,6 +10,7 @@
 #include "common/sizes.h"
 #include "job/input.h"
 #include "job/output_target.h"
+#include "job/streamed_input.h"
 #include "platform/files.h"
 #include "platform/outfiles.h"
 #include "platform/process.h"
@@ -76,8 +77,9 @@ void run_driver(const std::string& infile, const std::string& outfile, const std
   if (find_text.empty()) fatal_error("No find string selected.");
 
   const input_plan plan = plan_input(settings, output);
-  input_window input = from_file ? read_infile(file, infile, file_size, settings.start_position, plan, output)
-                                 : read_standard_input(settings.start_position, plan, output);
+  input_window input = from_file     ? read_infile(file, infile, file_size, settings.start_position, plan, output)
+                       : plan.stream ? stream_standard_input(settings, plan, output, find_text, replace_text)
+                                     : read_standard_input(settings.start_position, plan, output);
   input.size = limited_window(input.size, settings.search_length);
   if (plan.zero_test_before_operands && std::memchr(input.data, 0, static_cast<std::size_t>(input.size)) != nullptr)
     refuse_binary_input();

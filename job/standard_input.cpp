@@ -56,17 +56,25 @@ void make_room(input_block& block, std::int64_t total) {
 
 }  // namespace
 
-input_window read_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output) {
+bool map_whole_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output,
+                              input_window& window) {
   open_console();
   std::int64_t mapped_size = 0;
   if (const std::uint8_t* mapped =
           map_standard_input(largest_size, mapped_size, output, plan.may_map, "Can not read the input data.")) {
     if (start >= mapped_size) report_seek_error(mapped_size, start);
     const std::int32_t skipped = start > 0 ? start : 0;
-    return {mapped + skipped, static_cast<std::int32_t>(mapped_size - skipped)};
+    window = {mapped + skipped, static_cast<std::int32_t>(mapped_size - skipped)};
+    return true;
   }
   if (mapped_size > largest_size) fatal_error("The input data is too large (2 GiB or more).");
   enlarge_input_pipe(pipe_size);
+  return false;
+}
+
+input_window read_standard_input(std::int32_t start, const input_plan& plan, const outfile_description& output) {
+  input_window mapped;
+  if (map_whole_standard_input(start, plan, output, mapped)) return mapped;
   // Reads fill the block, so nothing in it needs to be zero first.
   std::uint8_t* reserved = reserve_unfilled_block(largest_capacity);
   input_block block{reserved, 0, reserved != nullptr};

@@ -24,23 +24,57 @@ packed_positions packed_occurrences;
 
 [[noreturn]] void out_of_memory() { fatal_error("Memory allocation/write error."); }
 
+struct run_operands {
+  operand find;
+  operand replace;
+  // The find operand lowered, under -i.
+  std::uint8_t* folded_find = nullptr;
+};
+
+run_operands build_operands(const run_settings& settings, const std::string& find_text,
+                            const std::string& replace_text) {
+  run_operands operands;
+  // The find list is parsed (and refused) before the replace list is looked at.
+  operands.find = build_find_operand(find_text, settings.byte_lists);
+  operands.replace = build_replace_operand(replace_text, settings.byte_lists);
+  if (settings.ignore_case) {
+    operands.folded_find = alloc_block(operands.find.length);
+    if (operands.folded_find == nullptr) out_of_memory();
+  }
+  return operands;
+}
+
+void release_operands(run_operands& operands) {
+  if (operands.folded_find != nullptr) free_block(operands.folded_find);
+  release_operand(operands.find);
+  release_operand(operands.replace);
+}
+
 // Only the find operand is lowered under -i; the data is lowered byte by
 // byte as the search compares it, so no folded copy of it is needed.
-stream_job job_for(const std::uint8_t* data, std::int32_t data_size, const operand& find, const operand& replace,
-                   std::uint8_t* folded_find) {
+stream_job job_for(const std::uint8_t* data, std::int32_t data_size, const run_operands& operands) {
   stream_job job;
   job.data = data;
   job.data_length = data_size;
-  job.find = find.bytes;
-  job.find_length = find.length;
-  if (folded_find != nullptr) {
-    fold_bytes(find.bytes, folded_find, find.length);
-    job.find = folded_find;
+  job.find = operands.find.bytes;
+  job.find_length = operands.find.length;
+  if (operands.folded_find != nullptr) {
+    fold_bytes(operands.find.bytes, operands.folded_find, operands.find.length);
+    job.find = operands.folded_find;
     job.fold = fold_table();
   }
-  job.replace = replace.bytes;
-  job.replace_length = replace.length;
+  job.replace = operands.replace.bytes;
+  job.replace_length = operands.replace.length;
   return job;
+}
+
+run_facts facts_for(const run_settings& settings, const outfile_description& outfile, const run_operands& operands) {
+  run_facts facts;
+  facts.settings = settings;
+  facts.outfile = outfile;
+  facts.find_length = operands.find.length;
+  facts.replace_length = operands.replace.length;
+  return facts;
 }
 
 // The first look at the data, as the plan asks: that it holds no zero byte,
@@ -78,23 +112,33 @@ void refuse_zero_bytes() {
   refuse_binary_input();
 }
 
+void stream_search_and_replace(const run_settings& settings, const outfile_description& outfile, input_stream& input,
+                               stream_buffer& buffer, const std::string& find_text, const std::string& replace_text) {
+  run_operands operands = build_operands(settings, find_text, replace_text);
+  stream_job job = job_for(buffer.data, 0, operands);
+  run_facts facts = facts_for(settings, outfile, operands);
+  facts.streamed = true;
+  const run_plan plan = plan_run(facts);
+  job.pass = plan.pass;
+  job.test_for_zero = plan.zero_test == zero_test_at::with_pass;
+
+  // Each buffer-full must leave room past what it holds back for the next.
+  std::int64_t count = stream_not_taken;
+  if (operands.find.length <= buffer.capacity / 2) {
+    prepare_reports(settings);
+    count = stream_through_pass(job, input, buffer, outfile);
+  }
+  release_operands(operands);
+  if (count == stream_not_taken) return;
+  release_input(buffer.data);
+  report_results(settings, count);
+}
+
 void search_and_replace(const run_settings& settings, const outfile_description& outfile, const std::uint8_t* data,
                         std::int32_t data_size, const std::string& find_text, const std::string& replace_text) {
-  // The find list is parsed (and refused) before the replace list is looked at.
-  operand find = build_find_operand(find_text, settings.byte_lists);
-  operand replace = build_replace_operand(replace_text, settings.byte_lists);
-  std::uint8_t* folded_find = nullptr;
-  if (settings.ignore_case) {
-    folded_find = alloc_block(find.length);
-    if (folded_find == nullptr) out_of_memory();
-  }
-  stream_job job = job_for(data, data_size, find, replace, folded_find);
-
-  run_facts facts;
-  facts.settings = settings;
-  facts.outfile = outfile;
-  facts.find_length = find.length;
-  facts.replace_length = replace.length;
+  run_operands operands = build_operands(settings, find_text, replace_text);
+  stream_job job = job_for(data, data_size, operands);
+  run_facts facts = facts_for(settings, outfile, operands);
   facts.find_prefilters = plan_can_prefilter(make_search_plan(job.find, job.find_length, job.fold));
   facts.data_size = data_size;
   const run_plan plan = plan_run(facts);
@@ -104,19 +148,19 @@ void search_and_replace(const run_settings& settings, const outfile_description&
   // An output as long as the data needs no count before it is written, and
   // standard output rarely does.
   const std::int64_t count_found = look_before_writing(plan, job);
+  const std::int32_t find_length = operands.find.length;
+  const std::int32_t replace_length = operands.replace.length;
   std::int64_t output_length = length_unknown;
   if (count_found >= 0) {
-    output_length = output_length_for(data_size, find.length, replace.length, count_found);
-  } else if (replace.length == find.length) {
+    output_length = output_length_for(data_size, find_length, replace_length, count_found);
+  } else if (replace_length == find_length) {
     output_length = data_size;
   }
   if (output_length > largest_size) out_of_memory();
 
   prepare_reports(settings);
   const std::int64_t count = write_result(job, output_length, outfile);
-  if (folded_find != nullptr) free_block(folded_find);
-  release_operand(find);
-  release_operand(replace);
+  release_operands(operands);
   release_input(data);
   report_results(settings, count);
 }

@@ -7,6 +7,7 @@
 
 #include "common/run_settings.h"
 #include "platform/outfiles.h"
+#include "replace/streamed_pass.h"
 
 namespace vop {
 
@@ -24,5 +25,14 @@ namespace vop {
 [[noreturn]] void search_and_replace(const run_settings& settings, const outfile_description& outfile,
                                      const std::uint8_t* data, std::int32_t data_size, const std::string& find_text,
                                      const std::string& replace_text);
+
+// The same for an input that arrives a buffer-full at a time (see
+// replace/streamed_pass.h), which buffer holds the first of. Returns only
+// where that route is not taken after all (the find operand too long for
+// the buffer, an outfile that turned out not to take the output unseen):
+// nothing is written then and the buffer holds what it held, for the input
+// to be read whole.
+void stream_search_and_replace(const run_settings& settings, const outfile_description& outfile, input_stream& input,
+                               stream_buffer& buffer, const std::string& find_text, const std::string& replace_text);
 
 }  // namespace vop

@@ -157,7 +157,7 @@ struct outfile_sink {
 
 std::uint8_t* to_outfile(void* context, std::uint8_t* piece, std::int64_t length) {
   auto& outfile = *static_cast<outfile_sink*>(context);
-  if (outfile.pieces->beside) return hand_on_beside(*outfile.pieces, piece, length);
+  if (outfile.pieces != nullptr && outfile.pieces->beside) return hand_on_beside(*outfile.pieces, piece, length);
   outfile.outcome = write_outfile(piece, length);
   return outfile.outcome == write_outcome::written ? piece : nullptr;
 }
@@ -222,6 +222,40 @@ std::int64_t write_to_outfile(stream_job job, std::int64_t output_length, const 
 }
 
 }  // namespace
+
+void open_outfile_pieces(const outfile_description& outfile, outfile_pieces& pieces) {
+  pieces.piece_size = output_piece_size;
+  pieces.buffer = piece_buffer(pieces.piece_size);
+  pieces.outcome = open_outfile(outfile, length_unknown);
+}
+
+namespace {
+
+// Written on this thread, as they come.
+std::uint8_t* to_outfile_pieces(void* context, std::uint8_t* piece, std::int64_t length) {
+  auto& pieces = *static_cast<outfile_pieces*>(context);
+  outfile_sink sink;
+  std::uint8_t* const next = to_outfile(&sink, piece, length);
+  pieces.outcome = sink.outcome;
+  return next;
+}
+
+}  // namespace
+
+piece_sink outfile_piece_sink(outfile_pieces& pieces) { return piece_sink{to_outfile_pieces, &pieces}; }
+
+void release_outfile_pieces(outfile_pieces& pieces) {
+  if (pieces.buffer != nullptr) free_block(pieces.buffer);
+  pieces.buffer = nullptr;
+}
+
+void end_with_outcome(write_outcome outcome, const std::string& outfile) { end_with(outcome, outfile); }
+
+void finish_outfile_pieces(outfile_pieces& pieces, const std::string& outfile) {
+  release_outfile_pieces(pieces);
+  end_with(pieces.outcome, outfile);
+  end_with(close_outfile(), outfile);
+}
 
 bool names_standard_output(const std::string& outfile) {
   return strings_equal(outfile, "-s") || strings_equal(outfile, "s");

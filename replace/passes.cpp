@@ -226,7 +226,8 @@ std::int64_t rebuild(const stream_job& job, piece_target& out) {
       read = position + find_length;
     }
   }
-  if (read < data_length) put(data + read, data_length - read, data_length - read);
+  const std::int64_t copied_to = std::max(read, data_length - job.held_back);
+  if (read < copied_to) put(data + read, data_length - read, copied_to - read);
   if (fill > 0) out.hand_on(fill);
   return out.failed ? -1 : count;
 }

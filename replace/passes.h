@@ -65,6 +65,12 @@ struct stream_job {
   // goes and stops at the first one it meets, returning zero_byte_met (the
   // pieces handed on up to then are not the output).
   bool test_for_zero = false;
+  // The data is not all there is: an occurrence may begin in its last
+  // held_back bytes and end in what follows. The rebuild pass leaves those
+  // bytes uncopied unless an occurrence takes them, so that the caller can
+  // hand them on at the front of the next data; the bytes it consumed are
+  // the output's length less count x (replace length - find length).
+  std::int32_t held_back = 0;
 };
 
 inline constexpr std::int64_t zero_byte_met = -2;

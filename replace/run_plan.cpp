@@ -46,12 +46,21 @@ input_plan plan_input(const run_settings& settings, const outfile_description& o
   input_plan plan;
   plan.may_map = outfile.standard_output || outfile.can_be_taken_back;
   plan.zero_test_before_operands = !settings.binary_allowed && settings.byte_lists;
+  plan.stream =
+      !outfile.standard_output && outfile.would_be_hidden && !settings.report_positions && !settings.byte_lists;
   return plan;
 }
 
 run_plan plan_run(const run_facts& facts) {
   run_plan plan;
   plan.input = plan_input(facts.settings, facts.outfile);
+  if (facts.streamed) {
+    // Only the rebuild can leave the end of one buffer-full for the next,
+    // and a byte for a byte needs nothing left.
+    plan.pass = facts.find_length == 1 && facts.replace_length == 1 ? stream_pass::translate : stream_pass::rebuild;
+    plan.zero_test = facts.settings.binary_allowed ? zero_test_at::not_at_all : zero_test_at::with_pass;
+    return plan;
+  }
   const bool zero_test_pending = !facts.settings.binary_allowed && !plan.input.zero_test_before_operands;
   plan.look = look_for(facts, zero_test_pending);
   const bool keeps_positions = plan.look == first_look::all_positions || plan.look == first_look::packed_positions;

@@ -21,6 +21,13 @@ struct input_plan {
   // operands: a byte list can fail, and that must not be reported for data
   // that this test refuses.
   bool zero_test_before_operands = false;
+  // Standard input, where it is not a file that can be mapped, may go
+  // through the pass a buffer-full at a time instead of held whole: only
+  // into an outfile that takes the output unseen, which is given up when
+  // the input turns out to be refused after its first pieces were written;
+  // not where -p needs every position before the first byte, nor where a
+  // byte list could fail on operands whose data is yet to be refused.
+  bool stream = false;
 };
 
 input_plan plan_input(const run_settings& settings, const outfile_description& outfile);
@@ -52,6 +59,9 @@ struct run_facts {
   // zero bytes as it goes.
   bool find_prefilters = false;
   std::int32_t data_size = 0;
+  // The data arrives a buffer-full at a time (input_plan::stream), so
+  // data_size is not known and nothing can be looked at before the pass.
+  bool streamed = false;
 };
 
 struct run_plan {

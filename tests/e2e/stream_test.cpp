@@ -24,16 +24,23 @@ std::string found(const std::string& data, const std::string& find) {
   return lines({"", "Found: " + std::to_string(count_of(data, find)) + " occurence(s)."});
 }
 
-std::string replaced(const std::string& data, const std::string& find, const std::string& replace) {
+// The occurrences of find in searched (data, or data lowered) replaced in
+// data, leftmost first, without overlaps.
+std::string replaced_in(const std::string& data, const std::string& searched, const std::string& find,
+                        const std::string& replace) {
   std::string out;
   std::size_t from = 0;
-  for (std::size_t at = data.find(find); at != std::string::npos; at = data.find(find, from)) {
+  for (std::size_t at = searched.find(find); at != std::string::npos; at = searched.find(find, from)) {
     out.append(data, from, at - from);
     out += replace;
     from = at + find.size();
   }
   out.append(data, from, std::string::npos);
   return out;
+}
+
+std::string replaced(const std::string& data, const std::string& find, const std::string& replace) {
+  return replaced_in(data, data, find, replace);
 }
 
 // About 2 MiB: several output pieces, and more occurrences of "ab" than the
@@ -252,6 +259,154 @@ TEST(LargeRuns, StandardInputFromAFile) {
     const run_result r = run_shell(c.command, dir);
     EXPECT_EQ(r.out, c.expected) << c.label;
     EXPECT_EQ(r.err, "") << c.label;
+  }
+}
+
+// More than the first buffer-full a pipe is read into before it streams
+// (1 MiB), made of runs in which every boundary between two reads can fall
+// inside an occurrence: long runs of "a" and of "ab", and words in both
+// cases.
+std::string streamed_text() {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    switch (i % 4) {
+      case 0:
+        text.append(1000 + i % 37, 'a');
+        break;
+      case 1:
+        for (int k = 0; k < 300 + i % 11; ++k) text += "ab";
+        text += 'a';
+        break;
+      case 2:
+        text += "the Colour of COLOUR and colour\n";
+        break;
+      default:
+        text += "aba ababa abab\n";
+        break;
+    }
+  }
+  return text;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A pipe streamed through the pass gives the output of the input held whole:
+// self-overlapping finds, -i, every pass, and windows whose ends fall in the
+// middle of a buffer-full.
+TEST(StreamedInput, SameOutputAsTheInputHeldWhole) {
+  const std::string text = streamed_text();
+  const std::string long_replacement(40, 'R');
+  const std::string window = text.substr(1048000, 1500001);
+  const std::string from_far = text.substr(2500000);
+  const std::string first_fill_and_one = text.substr(0, 1048577);
+  struct operands {
+    std::string find, replace;
+  };
+  const operands pairs[] = {{"colour", "color"}, {"aa", "b"},     {"aaaa", "xy"},
+                            {"aba", "Q"},        {"ababa", "zz"}, {"abab", "baba"},
+                            {"a", "b"},          {"a", ""},       {"ab", long_replacement}};
+  std::vector<e2e_case> cases;
+  for (const operands& p : pairs) {
+    cases.push_back(call(p.find + " -> " + p.replace, {"-c", "-s", "out.txt", p.find, p.replace})
+                        .feed(text)
+                        .prints(found(text, p.find))
+                        .writes("out.txt", replaced(text, p.find, p.replace)));
+  }
+  cases.push_back(call("-i", {"-i", "-s", "out.txt", "COLOUR", "hue"})
+                      .feed(text)
+                      .writes("out.txt", replaced_in(text, lowered(text), "colour", "hue")));
+  cases.push_back(call("a window across the first buffer-full",
+                       {"-S", "1048000", "-l", "1500001", "-c", "-s", "out.txt", "aa", "b"})
+                      .feed(text)
+                      .prints(found(window, "aa"))
+                      .writes("out.txt", replaced(window, "aa", "b")));
+  cases.push_back(call("a start past the first buffer-full", {"-S", "2500000", "-s", "out.txt", "ababa", "zz"})
+                      .feed(text)
+                      .writes("out.txt", replaced(from_far, "ababa", "zz")));
+  cases.push_back(call("a window one byte past the first buffer-full", {"-l", "1048577", "-s", "out.txt", "aaaa", "xy"})
+                      .feed(text)
+                      .writes("out.txt", replaced(first_fill_and_one, "aaaa", "xy")));
+  cases.push_back(call("-o replaces the outfile", {"-o", "-s", "out.txt", "colour", "color"})
+                      .feed(text)
+                      .file("out.txt", "old")
+                      .writes("out.txt", replaced(text, "colour", "color")));
+  run_cases(cases);
+}
+
+// A zero byte that arrives after pieces of the output went to the temporary
+// file still refuses the run and leaves nothing behind; one outside the
+// window does not count.
+TEST(StreamedInput, ZeroByteAfterTheFirstPieces) {
+  std::string text = streamed_text();
+  const std::size_t zero_at = 2000000;
+  text[zero_at] = '\0';
+  const std::string refusal = "Binary input data. Use the \"-b\" option.";
+  const std::string after = text.substr(zero_at + 1);
+  const std::string before = text.substr(0, zero_at);
+  const e2e_case cases[] = {
+      call("refused", {"-s", "out.txt", "colour", "color"}).feed(text).fails(refusal),
+      call("refused, -o keeps the outfile", {"-o", "-s", "out.txt", "aa", "b"})
+          .feed(text)
+          .file("out.txt", "old")
+          .fails(refusal),
+      call("-b lets it through", {"-b", "-s", "out.txt", "aa", "b"})
+          .feed(text)
+          .writes("out.txt", replaced(text, "aa", "b")),
+      call("before the start", {"-S", std::to_string(zero_at + 1), "-s", "out.txt", "aa", "b"})
+          .feed(text)
+          .writes("out.txt", replaced(after, "aa", "b")),
+      call("after the window", {"-l", std::to_string(zero_at), "-s", "out.txt", "aa", "b"})
+          .feed(text)
+          .writes("out.txt", replaced(before, "aa", "b")),
+      call("a start beyond the data", {"-S", "20000000", "-s", "out.txt", "aa", "b"})
+          .feed(text)
+          .prints(lines({"", "Can not seek beyond the data.", "", "Input data size: " + std::to_string(text.size()),
+                         "Start position: 20000000"}))
+          .exits(1),
+  };
+  run_cases(cases);
+}
+
+// What the input does to its end outranks what went wrong after its first
+// pieces were written: an input past 2 GiB before a zero byte before an
+// output past 2 GiB. Fed by generators, as nothing here holds 2 GiB.
+TEST(StreamedInput, LateRefusalsInTheOrderOfTheWholeInput) {
+  if (under_launcher()) GTEST_SKIP() << "fed by a POSIX shell";
+  // 70,000,000 bytes of "a", each replaced by 32 bytes: an output past 2 GiB.
+  const std::string grows = "head -c 70000000 /dev/zero | tr '\\0' a";
+  const std::string past_input_limit = "head -c 2147483000 /dev/zero | tr '\\0' b";
+  const std::string replacement(32, 'x');
+  const std::string too_large = "The input data is too large (2 GiB or more).";
+  const struct {
+    std::string label, input, options;
+    std::string expected;
+  } cases[] = {
+      {"an output past 2 GiB", grows, "", "Memory allocation/write error."},
+      {"an output past 2 GiB, then a zero byte", "{ " + grows + "; printf 'b\\0b'; }", "",
+       "Binary input data. Use the \"-b\" option."},
+      {"an output past 2 GiB, then an input past 2 GiB", "{ " + grows + "; " + past_input_limit + "; }", "", too_large},
+      {"a zero byte late, then an input past 2 GiB",
+       "{ head -c 6000000 /dev/zero | tr '\\0' c; printf '\\0'; " + past_input_limit + "; }", "", too_large},
+      {"past 2 GiB after the window", "{ head -c 6000000 /dev/zero | tr '\\0' c; " + past_input_limit + "; }",
+       "-l 7000000", too_large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    run_request request;
+    request.program = "/bin/bash";
+    request.args = {"-c", "(" + c.input + ") | exec $VOP_EMULATOR \"$0\" " + c.options + " -s out.txt a " + replacement,
+                    vop_exe()};
+    request.cwd = dir.path();
+    const run_result r = run_program(request);
+    EXPECT_EQ(r.out, error_out(c.expected));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(dir.entries().empty());
   }
 }
 

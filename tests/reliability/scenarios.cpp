@@ -20,6 +20,13 @@ const std::string long_text = [] {
   return data;
 }();
 constexpr const char* second_thread = "writer=on";
+// Past the first buffer-full a pipe is read into before the run streams it
+// (1 MiB), so that reads and writes of the outfile take turns.
+std::string streamed_text() {
+  std::string lines;
+  while (lines.size() < (std::size_t{1} << 20) + 300000) lines += text + "\n";
+  return lines;
+}
 
 std::vector<scenario> make_scenarios() {
   const std::string old_content = "the outfile's former content, which must survive\n";
@@ -139,6 +146,12 @@ std::vector<scenario> make_scenarios() {
        .messages = failure_messages("in.txt", "-s"),
        .windows_too = false,
        .plan = second_thread},
+      {.name = "streamed_input",
+       .args = {"-c", "-s", "out.txt", "colour", "color"},
+       .input = streamed_text(),
+       .outfile_names = {"out.txt"},
+       .result = with_color(streamed_text()),
+       .messages = failure_messages("", "out.txt")},
   };
 }
 

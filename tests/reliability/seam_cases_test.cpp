@@ -313,7 +313,9 @@ TEST(SeamCases, StandardInput) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   std::string input;
   while (input.size() < 300 * 1024) input += "colour and more\n";
-  const scenario piped = with_input(named("standard_input"), input);
+  // -p needs every position before the first byte, so the input is held whole.
+  scenario piped = with_input(named("standard_input"), input);
+  piped.args.insert(piped.args.begin(), "-p");
   const std::string no_memory = "Can not allocate the memory.";
   const seam_case cases[] = {
       {"the reservation is refused: the block grows instead", piped, "fail=mmap#1:ENOMEM", ""},
@@ -329,13 +331,62 @@ TEST(SeamCases, StandardInput) {
   for (const seam_case& c : cases) run_seam_case(c);
 }
 
+// The number of the first read after the first write of the outfile in a
+// clean run of s, or 0.
+std::size_t first_read_after_a_write(const scenario& s) {
+  std::size_t reads = 0;
+  bool written = false;
+  for (const std::string& call : run_scenario(s, "", true).calls) {
+    written = written || call == "write";
+    if (call != "read") continue;
+    ++reads;
+    if (written) return reads;
+  }
+  return 0;
+}
+
+// A pipe streamed into a temporary outfile, where reads and writes take
+// turns once the first buffer-full is in: whatever fails after the first
+// write, the run ends with the message of the input held whole, and no
+// outfile. How much each read gets is up to the feeding side, so the reads
+// failed are counted from a clean run, and every read from there on fails
+// (a run whose reads came in smaller pieces fails earlier, with the same
+// message).
+TEST(SeamCases, StreamedInput) {
+  ONLY_FOR_THE_TABLE(posix_fault_table());
+  const scenario s = named("streamed_input");
+  // A zero byte the first pass meets after the first piece is written.
+  scenario binary = s;
+  binary.input[1048000] = '\0';
+  const std::string refusal = "Binary input data. Use the \"-b\" option.";
+  binary.messages.push_back(refusal);
+  // No read after a write means the input was held whole, not streamed.
+  const std::size_t late_read = first_read_after_a_write(s);
+  ASSERT_GT(late_read, 0u);
+  const std::string late_reads_fail = "fail=read#" + std::to_string(late_read) + "..100000:EIO";
+  const std::string cannot_read = "Can not read the input data.";
+  const seam_case cases[] = {
+      {"the reads fail once the outfile is written", s, late_reads_fail, cannot_read},
+      {"a write fails", s, "fail=write#2:ENOSPC", cannot_write},
+      {"a write fails, then the reads", s, "fail=write#1:ENOSPC;" + late_reads_fail, cannot_read},
+      {"a write fails, then a zero byte comes", binary, "fail=write#1:ENOSPC", refusal},
+      {"a zero byte comes, then the reads fail", binary, late_reads_fail, cannot_read},
+      {"the outfile cannot be named at the end", s, "fail=linkat#1:EIO", cannot_create},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
+}
+
 // A large piped input costs one reservation, no growth and no copy; on the
 // Linux route the pipe is enlarged before the first read.
 TEST(SeamCases, PipedInputIsReadIntoOneReservation) {
   ONLY_FOR_THE_TABLE(posix_fault_table());
   std::string input;
   while (input.size() < (std::size_t{5} << 20)) input += "colour and more\n";
-  const observed_run got = run_scenario(with_input(named("standard_input"), input), "", true);
+  // Held whole for -p, which needs every position first; into a hidden
+  // outfile it would be streamed instead.
+  scenario piped = with_input(named("standard_input"), input);
+  piped.args.insert(piped.args.begin(), "-p");
+  const observed_run got = run_scenario(piped, "", true);
   ASSERT_EQ(got.run.exit_code, 0);
   const auto& calls = got.calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "mmap"), 1);
@@ -349,6 +400,23 @@ TEST(SeamCases, PipedInputIsReadIntoOneReservation) {
   const bool enlarges =
       before_reservation.size() >= 2 && std::equal(enlarged.begin(), enlarged.end(), before_reservation.end() - 2);
   EXPECT_EQ(enlarges, !on_portable_posix_route());
+}
+
+// Where the first open of a new outfile finds no room for a temporary file
+// beside it, the outfile would be made where it stands, seen, before the
+// input is all there: it is given up before anything is written, the input
+// is held whole, and the run goes on as it would have from the start,
+// opening the outfile again. The first open is of a file named as the
+// placeholder, the second the directory test, the third the unnamed
+// temporary file; its named stand-in is made relative to the directory,
+// which the first openat opens.
+TEST(SeamCases, StreamedInputHeldWholeAfterAll) {
+  ONLY_ON_THE_LINUX_ROUTE();
+  const seam_case cases[] = {
+      {"a new outfile would be made in place", named("streamed_input"), "fail=open#3:EOPNOTSUPP;fail=openat#1:EACCES",
+       ""},
+  };
+  for (const seam_case& c : cases) run_seam_case(c);
 }
 
 // The same roads through the Windows build. The first CreateFileA opens the

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/scenarios.h"
@@ -39,7 +40,7 @@ std::int64_t size_of(const std::string& path) {
 // on once act has returned.
 run_result run_paused(const temp_dir& dir, const std::vector<std::string>& args, const std::string& call,
                       const std::function<void(int)>& act, const std::string& when = "pause",
-                      const std::string& plan = "") {
+                      const std::string& plan = "", const std::string& stdin_path = "") {
   temp_dir side;
   const std::string pipe = side.file("pause");
   make_fifo(pipe);
@@ -47,6 +48,7 @@ run_result run_paused(const temp_dir& dir, const std::vector<std::string>& args,
   request.program = seam_exe();
   request.args = args;
   request.cwd = dir.path();
+  request.stdin_path = stdin_path;
   request.env = {"VOP_FAULT_PLAN=" + plan + when + "=" + call + ":" + pipe};
   request.deadline_seconds = 300;
   request.while_running = [&](int pid) {
@@ -206,6 +208,78 @@ TEST(HeldSignals, NoTemporaryFileOutlivesAKill) {
       }
     }
   }
+}
+
+// A pipe streamed into a temporary outfile: a signal that comes once pieces
+// of the output were written, while more of the input is still to come,
+// leaves neither the outfile nor the temporary file (on the portable route,
+// which names its temporary file from the start, a kill leaves that one).
+TEST(HeldSignals, TerminationWhileAPipeIsStreamedLeavesNoFile) {
+  if (under_launcher()) GTEST_SKIP() << "POSIX signals; console events are swept for the Windows build";
+  const scenario streamed = torture_scenarios().back();
+  ASSERT_EQ(streamed.name, "streamed_input");
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(existing ? "existing" : "new") + " outfile, signal " + std::to_string(signal_number));
+      temp_dir dir;
+      if (existing) dir.write("out.txt", old_content);
+      // Fed through a named pipe by a thread of its own, as the run stops
+      // to be signalled before its input is all there.
+      temp_dir side;
+      const std::string fifo = side.file("input");
+      make_fifo(fifo);
+      void (*old_pipe)(int) = signal(SIGPIPE, SIG_IGN);
+      std::thread feeder([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        for (std::size_t fed = 0; fd >= 0 && fed < streamed.input.size();) {
+          const ssize_t n = write(fd, streamed.input.data() + fed, streamed.input.size() - fed);
+          if (n <= 0) break;
+          fed += static_cast<std::size_t>(n);
+        }
+        if (fd >= 0) close(fd);
+      });
+      const run_result r = run_paused(
+          dir, {"-o", "-s", "out.txt", "colour", "color"}, "write#1", [&](int pid) { kill(pid, signal_number); },
+          "after", "", fifo);
+      feeder.join();
+      signal(SIGPIPE, old_pipe);
+      EXPECT_EQ(r.signal, signal_number);
+      EXPECT_EQ(r.out, "");
+      std::vector<std::string> entries = dir.entries();
+      if (on_portable_posix_route() && signal_number == SIGKILL) {
+        std::erase_if(entries, [](const std::string& name) { return name.starts_with(".vop-"); });
+      }
+      if (existing) {
+        EXPECT_EQ(dir.read("out.txt"), old_content);
+        EXPECT_EQ(entries, std::vector<std::string>{"out.txt"});
+      } else {
+        EXPECT_TRUE(entries.empty());
+      }
+    }
+  }
+}
+
+// The writer of a streamed pipe that dies half-way only ends the input early:
+// what it wrote is the input, and the run completes with it.
+TEST(StreamedPipe, AWriterThatDiesEndsTheInput) {
+  if (under_launcher()) GTEST_SKIP() << "a POSIX shell writes the pipe";
+  const scenario streamed = torture_scenarios().back();
+  ASSERT_EQ(streamed.name, "streamed_input");
+  temp_dir dir;
+  dir.write("all.txt", streamed.input);
+  const std::size_t sent = 1200000;
+  run_request request;
+  request.program = "/bin/bash";
+  request.args = {"-c",
+                  "{ head -c " + std::to_string(sent) +
+                      " all.txt; kill -9 $BASHPID; } | exec $VOP_EMULATOR \"$0\" -s out.txt colour color",
+                  vop_exe()};
+  request.cwd = dir.path();
+  const run_result r = run_program(request);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("out.txt"), replaced(streamed.input.substr(0, sent), "colour", "color"));
 }
 
 // The call that makes a new outfile is the one moment the file is there but

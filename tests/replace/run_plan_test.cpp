@@ -227,5 +227,93 @@ TEST(RunPlan, PiecesWrittenBesideThePass) {
   for (const auto& row : rows) EXPECT_EQ(writes_beside_pass(row.data_length, row.cpus), row.beside) << row.label;
 }
 
+// Standard input streamed through the pass: where it may be, and the plan
+// of the pass that takes it a buffer-full at a time.
+struct stream_row {
+  std::string label;
+  std::function<void(run_facts&)> differs;
+  zero_test_at zero_test;
+  stream_pass pass;
+};
+
+void streamed(run_facts& facts) {
+  facts.streamed = true;
+  facts.data_size = 0;
+}
+
+const stream_row stream_rows[] = {
+    {"a hidden outfile streams, overwriting by the rebuild", streamed, zero::with_pass, pass::rebuild},
+    {"a byte for a byte still translates",
+     [](run_facts& f) {
+       streamed(f);
+       f.find_length = f.replace_length = 1;
+     },
+     zero::with_pass, pass::translate},
+    {"a replacement past the fixed steps is tested as the pass goes",
+     [](run_facts& f) {
+       streamed(f);
+       replacement_of(f, longest_stepped_replacement + 1);
+       f.find_prefilters = false;
+     },
+     zero::with_pass, pass::rebuild},
+    {"an output that may pass 2 GiB is streamed all the same, and measured as it goes",
+     [](run_facts& f) {
+       streamed(f);
+       f.find_length = 1;
+       f.replace_length = 2;
+     },
+     zero::with_pass, pass::rebuild},
+    {"-b streams untested",
+     [](run_facts& f) {
+       streamed(f);
+       f.settings.binary_allowed = true;
+     },
+     zero::not_at_all, pass::rebuild},
+};
+
+TEST(RunPlan, StreamedRoutes) {
+  for (const stream_row& row : stream_rows) {
+    run_facts facts = usual_run();
+    row.differs(facts);
+    const run_plan plan = plan_run(facts);
+    EXPECT_TRUE(plan.input.stream) << row.label;
+    EXPECT_EQ(plan.look, first_look::nothing) << row.label;
+    EXPECT_EQ(plan.zero_test, row.zero_test) << row.label;
+    EXPECT_EQ(plan.pass, row.pass) << row.label;
+  }
+}
+
+struct may_stream_row {
+  std::string label;
+  std::function<void(run_facts&)> differs;
+  bool streams;
+};
+
+const may_stream_row may_stream_rows[] = {
+    {"a new outfile", [](run_facts&) {}, true},
+    {"-i and -c", [](run_facts& f) { f.settings.ignore_case = f.settings.report_count = true; }, true},
+    {"-b", [](run_facts& f) { f.settings.binary_allowed = true; }, true},
+    {"not -p, which needs every position first", [](run_facts& f) { f.settings.report_positions = true; }, false},
+    {"not -A, whose operands could fail for data yet to be refused", [](run_facts& f) { f.settings.byte_lists = true; },
+     false},
+    {"not into an outfile that would not be hidden", [](run_facts& f) { f.outfile.would_be_hidden = false; }, false},
+    {"not into an append",
+     [](run_facts& f) {
+       f.settings.mode = outfile_mode::append;
+       f.outfile.mode = outfile_mode::append;
+       f.outfile.would_be_hidden = false;
+     },
+     false},
+    {"not to standard output", to_standard_output, false},
+};
+
+TEST(RunPlan, WhereStandardInputMayStream) {
+  for (const may_stream_row& row : may_stream_rows) {
+    run_facts facts = usual_run();
+    row.differs(facts);
+    EXPECT_EQ(plan_input(facts.settings, facts.outfile).stream, row.streams) << row.label;
+  }
+}
+
 }  // namespace
 }  // namespace vop

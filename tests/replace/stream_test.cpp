@@ -86,13 +86,8 @@ const char* source_name(const stream_case& c) {
 
 vop::packed_positions packed;
 
-// Runs the streamed pass with a buffer of exactly piece size + slack (so the
-// address sanitizer sees any write past it) and returns the count.
-std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
-  received.clear();
-  piece_lengths.clear();
-  const std::vector<std::uint8_t> data(c.data.begin(), c.data.end());
-  const std::string find = c.fold_case ? lowered(c.find) : c.find;
+// The job for the case over data, with find lowered where the case folds.
+vop::stream_job job_of(const stream_case& c, const std::vector<std::uint8_t>& data, const std::string& find) {
   vop::stream_job job;
   job.data = data.data();
   job.data_length = static_cast<std::int32_t>(data.size());
@@ -103,6 +98,17 @@ std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
   job.replace_length = static_cast<std::int32_t>(c.replace.size());
   job.test_for_zero = c.test_for_zero;
   job.pass = vop::pass_for(job.find_length, job.replace_length, c.source != stream_case::searching);
+  return job;
+}
+
+// Runs the streamed pass with a buffer of exactly piece size + slack (so the
+// address sanitizer sees any write past it) and returns the count.
+std::int64_t stream(const stream_case& c, std::int64_t piece_size) {
+  received.clear();
+  piece_lengths.clear();
+  const std::vector<std::uint8_t> data(c.data.begin(), c.data.end());
+  const std::string find = c.fold_case ? lowered(c.find) : c.find;
+  vop::stream_job job = job_of(c, data, find);
   if (c.source != stream_case::searching) {
     vop::kept_positions kept;
     if (c.source == stream_case::list) {
@@ -140,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(Lanes, StreamedPass, testing::Values(0, 16, 32), vop_te
 std::string random_text(std::mt19937& rng, const std::string& alphabet, std::size_t length) {
   std::string s(length, '\0');
   for (auto& c : s) c = alphabet[rng() % alphabet.size()];
+  return s;
+}
+
+std::string repeated(const std::string& unit, std::size_t length) {
+  std::string s;
+  while (s.size() < length) s += unit;
   return s;
 }
 
@@ -213,11 +225,6 @@ TEST_P(StreamedPass, LongDataAcrossSearchStepsAndPieces) {
 // occurrence.
 TEST_P(StreamedPass, DenseOccurrencesLikeAPlainReplace) {
   std::mt19937 rng(5);
-  const auto repeated = [](const std::string& unit, std::size_t length) {
-    std::string s;
-    while (s.size() < length) s += unit;
-    return s;
-  };
   std::string in_turn;
   for (int i = 0; i < 8; ++i)
     in_turn += repeated("ab", 5000 + rng() % 9000) + random_text(rng, "abcdefghijklmnopqrstuvwxyz  ", 9000);
@@ -250,6 +257,71 @@ TEST_P(StreamedPass, DenseOccurrencesLikeAPlainReplace) {
                      std::to_string(piece_size));
         expect_streamed_like_plain({c.data, c.find, replace, c.fold_case}, piece_size);
       }
+    }
+  }
+}
+
+// The data in two buffer-fulls, as a streamed input arrives: the first ends
+// at `split` and holds back its last find-length-less-one bytes unless an
+// occurrence takes them; what it did not consume goes on at the front of
+// the second. Only the rebuild and the translation take data so.
+std::int64_t stream_in_two(const stream_case& c, std::size_t split) {
+  received.clear();
+  piece_lengths.clear();
+  const std::string find = c.fold_case ? lowered(c.find) : c.find;
+  const std::vector<std::uint8_t> first(c.data.begin(), c.data.begin() + static_cast<std::ptrdiff_t>(split));
+  vop::stream_job job = job_of(c, first, find);
+  if (job.pass == vop::stream_pass::overwrite) job.pass = vop::stream_pass::rebuild;
+  job.held_back = job.find_length - 1;
+  const std::int64_t piece_size = 4096;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(piece_size + vop::piece_slack));
+  const vop::piece_sink sink{collect, nullptr};
+  const std::int64_t first_count = vop::stream_replace(job, buffer.data(), piece_size, sink);
+  const std::int64_t growth = job.replace_length - job.find_length;
+  const auto consumed = static_cast<std::size_t>(static_cast<std::int64_t>(received.size()) - first_count * growth);
+  EXPECT_GE(consumed + job.held_back, split);
+  const std::vector<std::uint8_t> second(c.data.begin() + static_cast<std::ptrdiff_t>(consumed), c.data.end());
+  job.data = second.data();
+  job.data_length = static_cast<std::int32_t>(second.size());
+  job.held_back = 0;
+  return first_count + vop::stream_replace(job, buffer.data(), piece_size, sink);
+}
+
+TEST_P(StreamedPass, HeldBackEndGoesOnInTheNextData) {
+  std::mt19937 rng(77);
+  const struct {
+    std::string data, find, replace;
+    bool fold_case;
+  } cases[] = {
+      {repeated("a", 700), "aa", "b", false},
+      {repeated("a", 701), "aaaa", "xy", false},
+      {repeated("ab", 700), "aba", "Q", false},
+      {repeated("ab", 700), "ababa", "", false},
+      {repeated("ab", 700), "abab", "baba", false},
+      {repeated("aAbB", 300), "abba", "!", true},
+      {random_text(rng, "ab", 900), "abb", std::string(40, 'L'), false},
+      {random_text(rng, "ab", 900), "a", "b", false},
+      // Long enough for the kernels that copy as they search, split near
+      // the ends of their search steps and anywhere.
+      {repeated("a", 200001), "aaa", "b", false},
+      {repeated("ab", 100000), "ba", "xyz", false},
+      {random_text(rng, "abcdefgh", 200000) + repeated("gh", 5000), "ghg", "", false},
+  };
+  for (const auto& c : cases) {
+    std::int64_t count = 0;
+    const std::string expected = plain_replace(c.data, c.find, c.replace, c.fold_case, count);
+    std::vector<std::size_t> splits;
+    if (c.data.size() < 1000) {
+      for (std::size_t split = 0; split <= c.data.size(); ++split) splits.push_back(split);
+    } else {
+      for (std::size_t step = 65536; step < c.data.size(); step += 65536)
+        for (std::size_t near = step - 3; near <= step + 3; ++near) splits.push_back(near);
+      for (int i = 0; i < 40; ++i) splits.push_back(rng() % c.data.size());
+    }
+    for (const std::size_t split : splits) {
+      SCOPED_TRACE(c.find + " -> \"" + c.replace + "\" split at " + std::to_string(split));
+      ASSERT_EQ(stream_in_two({c.data, c.find, c.replace, c.fold_case}, split), count);
+      ASSERT_EQ(received, expected);
     }
   }
 }
