@@ -3,6 +3,7 @@
 #include "common/sizes.h"
 #include "platform/input_map.h"
 #include "platform/memory.h"
+#include "platform/piece_writer.h"
 #include "platform/process.h"
 #include "replace/fold_table.h"
 #include "replace/operands.h"
@@ -74,6 +75,7 @@ run_facts facts_for(const run_settings& settings, const outfile_description& out
   facts.outfile = outfile;
   facts.find_length = operands.find.length;
   facts.replace_length = operands.replace.length;
+  facts.usable_cpus = usable_cpu_count();
   return facts;
 }
 
@@ -144,6 +146,7 @@ void search_and_replace(const run_settings& settings, const outfile_description&
   const run_plan plan = plan_run(facts);
   job.pass = plan.pass;
   job.test_for_zero = plan.zero_test == zero_test_at::with_pass;
+  job.pieces_written_beside = plan.pieces_written_beside;
 
   // An output as long as the data needs no count before it is written, and
   // standard output rarely does.

@@ -13,7 +13,6 @@
 #include "platform/process.h"
 #include "replace/core.h"
 #include "replace/passes.h"
-#include "replace/run_plan.h"
 #include "replace/search.h"
 
 namespace vop {
@@ -62,7 +61,7 @@ std::uint8_t* piece_buffer(std::int64_t piece_size) {
 // The buffers the output's pieces are built in: one, written from between
 // the pass's pieces, or two, where the piece writer writes each piece on a
 // second thread while the pass fills the other. The second is wanted only
-// where it helps (the plan's writes_beside_pass) and only taken when it can
+// where it helps (the run's plan says where) and only taken when it can
 // be had, memory and thread alike; without it the run is as it would be on
 // one CPU.
 struct output_pieces {
@@ -80,7 +79,7 @@ bool wants_writer(const stream_job& job) {
     case writer_choice::as_planned:
       break;
   }
-  return writes_beside_pass(job.data_length, usable_cpu_count());
+  return job.pieces_written_beside;
 }
 
 output_pieces ready_pieces(const stream_job& job) {

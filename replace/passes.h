@@ -65,6 +65,9 @@ struct stream_job {
   // goes and stops at the first one it meets, returning zero_byte_met (the
   // pieces handed on up to then are not the output).
   bool test_for_zero = false;
+  // Its pieces go to a second thread, which writes them while the pass fills
+  // the next (the run's plan decides).
+  bool pieces_written_beside = false;
   // The data is not all there is: an occurrence may begin in its last
   // held_back bytes and end in what follows. The rebuild pass leaves those
   // bytes uncopied unless an occurrence takes them, so that the caller can

@@ -75,6 +75,7 @@ run_plan plan_run(const run_facts& facts) {
   } else {
     plan.zero_test = zero_test_at::first_look;
   }
+  plan.pieces_written_beside = writes_beside_pass(facts.data_size, facts.usable_cpus);
   return plan;
 }
 

@@ -62,6 +62,8 @@ struct run_facts {
   // The data arrives a buffer-full at a time (input_plan::stream), so
   // data_size is not known and nothing can be looked at before the pass.
   bool streamed = false;
+  // How many CPUs the process may run on.
+  int usable_cpus = 1;
 };
 
 struct run_plan {
@@ -69,6 +71,8 @@ struct run_plan {
   first_look look = first_look::nothing;
   zero_test_at zero_test = zero_test_at::not_at_all;
   stream_pass pass = stream_pass::rebuild;
+  // The output's pieces are written by a second thread (writes_beside_pass).
+  bool pieces_written_beside = false;
 };
 
 run_plan plan_run(const run_facts& facts);

@@ -224,7 +224,16 @@ TEST(RunPlan, PiecesWrittenBesideThePass) {
       {"long data, one CPU", 64 << 20, 1, false},  {"data of a few pieces, two CPUs", 3 * 1000 * 1000, 2, false},
       {"a small input, two CPUs", 4096, 2, false},
   };
-  for (const auto& row : rows) EXPECT_EQ(writes_beside_pass(row.data_length, row.cpus), row.beside) << row.label;
+  for (const auto& row : rows) {
+    EXPECT_EQ(writes_beside_pass(row.data_length, row.cpus), row.beside) << row.label;
+    run_facts facts = usual_run();
+    facts.data_size = static_cast<std::int32_t>(row.data_length);
+    facts.usable_cpus = row.cpus;
+    EXPECT_EQ(plan_run(facts).pieces_written_beside, row.beside) << row.label;
+    // A streamed input writes its pieces between its reads, on one thread.
+    facts.streamed = true;
+    EXPECT_FALSE(plan_run(facts).pieces_written_beside) << row.label;
+  }
 }
 
 // Standard input streamed through the pass: where it may be, and the plan
