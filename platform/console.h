@@ -33,4 +33,9 @@ std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity);
 // either way.
 void enlarge_input_pipe(std::int32_t bytes);
 
+// Whether standard output is a pipe (or, on POSIX, a socket): what goes out
+// is taken by whoever reads it, while it is written. False where that cannot
+// be told.
+bool output_is_pipe();
+
 }  // namespace vop

@@ -1,6 +1,7 @@
 #include "replace/core.h"
 
 #include "common/sizes.h"
+#include "platform/console.h"
 #include "platform/input_map.h"
 #include "platform/memory.h"
 #include "platform/piece_writer.h"
@@ -143,6 +144,9 @@ void search_and_replace(const run_settings& settings, const outfile_description&
   run_facts facts = facts_for(settings, outfile, operands);
   facts.find_prefilters = plan_can_prefilter(make_search_plan(job.find, job.find_length, job.fold));
   facts.data_size = data_size;
+  // Asked only where the answer counts.
+  if (outfile.standard_output && writes_beside_pass(data_size, facts.usable_cpus))
+    facts.output_to_pipe = output_is_pipe();
   const run_plan plan = plan_run(facts);
   job.pass = plan.pass;
   job.test_for_zero = plan.zero_test == zero_test_at::with_pass;

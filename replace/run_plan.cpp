@@ -75,7 +75,8 @@ run_plan plan_run(const run_facts& facts) {
   } else {
     plan.zero_test = zero_test_at::first_look;
   }
-  plan.pieces_written_beside = writes_beside_pass(facts.data_size, facts.usable_cpus);
+  plan.pieces_written_beside = writes_beside_pass(facts.data_size, facts.usable_cpus) &&
+                               !(facts.outfile.standard_output && facts.output_to_pipe);
   return plan;
 }
 

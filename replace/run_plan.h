@@ -64,6 +64,8 @@ struct run_facts {
   bool streamed = false;
   // How many CPUs the process may run on.
   int usable_cpus = 1;
+  // Standard output is a pipe, whose reader takes the pieces as they come.
+  bool output_to_pipe = false;
 };
 
 struct run_plan {
@@ -81,7 +83,9 @@ run_plan plan_run(const run_facts& facts);
 // a second thread while the pass fills the next one: only where the process
 // may run on two CPUs or more (on one the thread would only take turns with
 // the pass), and for data long enough that the writes it takes over are
-// worth the thread.
+// worth the thread. Not for standard output into a pipe: whoever reads it
+// already takes the pieces beside the pass, and a third thread only takes
+// turns with the two.
 bool writes_beside_pass(std::int64_t data_length, int usable_cpus);
 
 }  // namespace vop

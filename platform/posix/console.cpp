@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -68,6 +69,12 @@ std::int32_t write_output(const std::uint8_t* data, std::int32_t count) {
 std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {
   if (!console_taken) return 0;
   return static_cast<std::int32_t>(posix::read_once(STDIN_FILENO, buffer, capacity));
+}
+
+bool output_is_pipe() {
+  struct stat entry {};
+  if (sys.fstat(STDOUT_FILENO, &entry) != 0) return false;
+  return S_ISFIFO(entry.st_mode) || S_ISSOCK(entry.st_mode);
 }
 
 void enlarge_input_pipe(std::int32_t bytes) {

@@ -94,4 +94,10 @@ std::int32_t read_input(std::uint8_t* buffer, std::int32_t capacity) {
 // A pipe's size is fixed when it is made, by whoever made it.
 void enlarge_input_pipe(std::int32_t) {}
 
+bool output_is_pipe() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (win32::missing(output)) return false;
+  return win32::sys.get_file_type(output) == FILE_TYPE_PIPE;
+}
+
 }  // namespace vop

@@ -62,7 +62,7 @@ struct traced_run {
 };
 
 traced_run run_traced(const std::string& input, const std::vector<std::string>& args, const std::string& plan,
-                      bool pinned) {
+                      bool pinned, bool stdout_to_file = false) {
   temp_dir dir;
   temp_dir side;
   dir.write("in.txt", input);
@@ -70,6 +70,7 @@ traced_run run_traced(const std::string& input, const std::vector<std::string>& 
   request.program = seam_exe();
   request.args = args;
   request.cwd = dir.path();
+  if (stdout_to_file) request.stdout_path = side.file("standard-output");
   request.env = {"VOP_FAULT_PLAN=" + plan + "threads=" + side.file("threads")};
   traced_run traced;
   if (pinned) {
@@ -78,7 +79,9 @@ traced_run run_traced(const std::string& input, const std::vector<std::string>& 
   } else {
     traced.run = run_program(request);
   }
-  traced.output = dir.exists("out.txt") ? dir.read("out.txt") : traced.run.out;
+  traced.output = dir.exists("out.txt") ? dir.read("out.txt")
+                  : stdout_to_file      ? side.read("standard-output")
+                                        : traced.run.out;
   traced.second_calls = side.exists("threads") ? side.read("threads") : "";
   return traced;
 }
@@ -102,31 +105,39 @@ TEST(PieceWriter, WritesThePiecesOnASecondThreadWhereTwoCpusAre) {
     std::string label;
     std::vector<std::string> args;
     std::string write;
+    bool to_file;  // standard output a file
+    bool beside;   // written off the main thread where two CPUs are
   } routes[] = {
-      {"a new outfile", {"in.txt", "out.txt", "colour", "color"}, "write"},
-      {"standard output", {"in.txt", "-s", "colour", "color"}, "write"},
+      {"a new outfile", {"in.txt", "out.txt", "colour", "color"}, "write", false, true},
+      {"standard output, a file", {"in.txt", "-s", "colour", "color"}, "write", true, true},
+      // Whoever reads the pipe takes the pieces beside the pass already.
+      {"standard output, a pipe", {"in.txt", "-s", "colour", "color"}, "write", false, false},
   };
   for (const auto& route : routes) {
     SCOPED_TRACE(route.label);
     if (cpus_of_this_process() >= 2) {
-      const traced_run beside = run_traced(input, route.args, "", false);
+      const traced_run beside = run_traced(input, route.args, "", false, route.to_file);
       EXPECT_EQ(beside.run.exit_code, 0);
       EXPECT_EQ(beside.output, output);
-      EXPECT_TRUE(only_writes(beside.second_calls, route.write)) << beside.second_calls;
+      if (route.beside) {
+        EXPECT_TRUE(only_writes(beside.second_calls, route.write)) << beside.second_calls;
+      } else {
+        EXPECT_EQ(beside.second_calls, "");
+      }
     }
     // Pinned to one CPU, it writes on its main thread (the portable route
     // counts the CPUs online, which knows nothing of the pinning).
     if (!on_portable_posix_route()) {
-      const traced_run pinned = run_traced(input, route.args, "", true);
+      const traced_run pinned = run_traced(input, route.args, "", true, route.to_file);
       EXPECT_EQ(pinned.output, output);
       EXPECT_EQ(pinned.second_calls, "");
     }
-    const traced_run off = run_traced(input, route.args, "writer=off;", false);
+    const traced_run off = run_traced(input, route.args, "writer=off;", false, route.to_file);
     EXPECT_EQ(off.output, output);
     EXPECT_EQ(off.second_calls, "");
     // Forced on, it writes beside the pass on one CPU too, and the output is
     // the same.
-    const traced_run forced = run_traced(input, route.args, "writer=on;", true);
+    const traced_run forced = run_traced(input, route.args, "writer=on;", true, route.to_file);
     EXPECT_EQ(forced.output, output);
     EXPECT_TRUE(only_writes(forced.second_calls, route.write)) << forced.second_calls;
   }

@@ -230,6 +230,14 @@ TEST(RunPlan, PiecesWrittenBesideThePass) {
     facts.data_size = static_cast<std::int32_t>(row.data_length);
     facts.usable_cpus = row.cpus;
     EXPECT_EQ(plan_run(facts).pieces_written_beside, row.beside) << row.label;
+    // Into a pipe, whoever reads it takes the pieces beside the pass; a file
+    // that is standard output gets them as an outfile does.
+    run_facts console = facts;
+    console.outfile = outfile_description{};
+    console.outfile.standard_output = true;
+    EXPECT_EQ(plan_run(console).pieces_written_beside, row.beside) << row.label;
+    console.output_to_pipe = true;
+    EXPECT_FALSE(plan_run(console).pieces_written_beside) << row.label;
     // A streamed input writes its pieces between its reads, on one thread.
     facts.streamed = true;
     EXPECT_FALSE(plan_run(facts).pieces_written_beside) << row.label;
